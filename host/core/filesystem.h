@@ -1,0 +1,80 @@
+// The form's FileSystem object: a directory search with Windows wildcard
+// rules over DOS paths, and a current directory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/result.h"
+
+namespace trovix {
+
+class Host;
+
+// One entry of a search, as read from the directory.
+struct DirEntry {
+    std::string name;   // bytes as on disk; "." for the directory itself
+    bool isDir = false;  // links followed
+};
+
+// Lists a host directory with readdir and the entry type, stat-ing only where
+// the type is unknown or a link must be followed. Leaves out "..", names
+// holding '\', and (unless showHidden) other names starting with '.'. The
+// result is in natural order ignoring case, ties by bytes; it does not hold ".".
+Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool showHidden);
+
+class FileSystem {
+public:
+    explicit FileSystem(Host& host);
+
+    // The mapped drive letters, alphabetical: "CH".
+    std::string drives() const;
+
+    // Starts a search. `pattern` is a DOS path whose last component may hold
+    // wildcards: "C:\DATA\*.*", "C:\DATA\README.TXT", "C:*.*" (the current
+    // directory of that drive is its root). In a directory other than a drive
+    // root the first entry is the directory itself when the pattern matches
+    // "."; its fullName is the directory's path without the final '\'. True
+    // when an entry matched; it becomes current. A directory that is missing
+    // or cannot be read gives false and sets lastError (the caller reports).
+    bool findFirst(std::string_view pattern);
+    // The next match of the running search; with a pattern other than the
+    // running search's, starts that search instead, as findFirst would.
+    bool findNext(std::string_view pattern);
+    bool findNext();
+
+    // The current entry: full DOS path, drive to name ("C:\DATA\README.TXT").
+    std::string fullName() const;
+    // The current entry's own name and type, from the search.
+    const DirEntry* current() const;
+
+    // setDir("C:\DATA") or ("C:\DATA\"); getDrive() gives "C:", getDir() the
+    // directory from the root with a final '\': after setDir("C:\") getDrive()
+    // + getDir() is "C:\"; after setDir("C:\DATA") it is "C:\DATA\".
+    bool setDir(std::string_view dosDir);
+    std::string getDrive() const;
+    std::string getDir() const;
+
+    // Why the last findFirst found nothing, when the reason was a failure
+    // rather than an empty match.
+    const std::optional<Error>& lastError() const { return lastError_; }
+
+private:
+    bool advance();
+
+    Host& host_;
+    char drive_ = 'C';
+    std::string dir_ = "\\";  // from the root, with final '\'
+    std::string searchPattern_;
+    std::string searchDirDos_;  // directory of the running search, final '\'
+    std::string namePattern_;
+    std::vector<DirEntry> entries_;
+    std::size_t next_ = 0;
+    const DirEntry* current_ = nullptr;
+    std::optional<Error> lastError_;
+};
+
+}  // namespace trovix

@@ -1,0 +1,68 @@
+// The host's system procedures, its status-line reporting and the DOS view
+// of the machine that every form method works through.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/result.h"
+#include "host/core/settings.h"
+
+namespace trovix {
+
+class Host {
+public:
+    // `hostWorkingDir` is the process's working directory as a host path.
+    Host(Settings settings, std::string hostWorkingDir);
+
+    const Settings& settings() const { return settings_; }
+    const DriveMap& driveMap() const { return settings_.drives; }
+
+    // The status line. Until a front end sets a reporter, lines go to stderr.
+    using Reporter = std::function<void(const std::string& line)>;
+    void setReporter(Reporter reporter);
+    void report(const Error& error);
+    void message(const std::string& line);
+
+    // DOS path to host path and back, through the drive map and the disk.
+    std::optional<std::string> toHost(std::string_view dos) const;
+    std::optional<std::string> toDos(std::string_view host) const;
+    // The host directory of an alias, "Ostrel", ":Ostrel:" or "ostrel".
+    std::optional<std::string> aliasDir(std::string_view alias) const;
+
+    // System procedures: full DOS paths without a final '\'.
+    std::string windowsDir() const;
+    std::string windowsSystemDir() const;
+    std::string workingDir() const;
+    bool isDir(std::string_view dos) const;   // follows links; "C:" is a directory
+    bool isFile(std::string_view dos) const;  // a regular file, links followed
+
+    // Windows profile rules (see profile.h); `file` is a DOS path.
+    std::string readProfileString(std::string_view file, std::string_view section,
+                                  std::string_view key) const;
+
+    // Starts a program, never through a shell. `program` is a DOS path, a host
+    // path, or a bare name searched in the Windows directory, the system
+    // directory, then $PATH. Each argument that is a DOS path on a mapped
+    // drive reaches the program as the host path; every argument stays one
+    // argument. A failure is reported on the status line and returned.
+    Status execute(std::string_view program, const std::vector<std::string>& args = {});
+
+private:
+    Settings settings_;
+    std::string hostWorkingDir_;
+    Reporter reporter_;
+};
+
+// splitFullFileName("C:\DATA\README.TXT") gives drive "C:", path "\DATA\",
+// name "README", ext ".TXT". The extension starts at the last dot of the
+// name; a leading dot belongs to the name (".profile" has no extension).
+struct SplitName {
+    std::string drive, path, name, ext;
+};
+SplitName splitFullFileName(std::string_view full);
+
+}  // namespace trovix

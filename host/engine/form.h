@@ -1,0 +1,239 @@
+// The form engine: objects and their properties, event routing and the
+// form services the methods call. No Qt: a front end draws the objects and
+// feeds raw pointer and key input in; tests do the same with scripted input.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/result.h"
+#include "host/engine/formdef.h"
+
+namespace trovix {
+class Host;
+}
+
+namespace trovix::engine {
+
+class Form;
+class Object;
+
+enum class EventKind {
+    Open,
+    MouseDown,
+    MouseUp,
+    MouseEnter,
+    MouseExit,
+    MouseClick,
+    MouseDouble,
+    PushButton,
+    NewValue
+};
+std::string_view eventName(EventKind kind);  // "open", "mouseDouble", ...
+std::optional<EventKind> eventFromName(std::string_view name);
+
+class EventInfo {
+public:
+    EventInfo(EventKind kind, Object& target, bool preFilter, bool leftDown)
+        : kind_(kind), target_(target), preFilter_(preFilter), leftDown_(leftDown) {}
+    EventKind kind() const { return kind_; }
+    Object& target() const { return target_; }  // the object the event is for
+    bool isPreFilter() const { return preFilter_; }
+    bool isLeftDown() const { return leftDown_; }
+
+private:
+    EventKind kind_;
+    Object& target_;
+    bool preFilter_;
+    bool leftDown_;
+};
+
+using Method = std::function<void(EventInfo&)>;
+
+// One event method: the object (by name, ignoring case), the event, the code.
+struct Binding {
+    std::string object;
+    std::string event;  // "open", "mouseDouble", ...
+    Method method;
+};
+
+// The items of a List, shared with the view without copying.
+using Items = std::shared_ptr<const std::vector<std::string>>;
+
+class ListState {
+public:
+    long count() const;
+    void setCount(long n);         // makes n items (new ones empty)
+    long selection() const { return selection_; }  // 1-based, 0 for none
+    void setSelection(long i);     // clamped to 0..count
+    std::string value() const;     // the selected item's text, "" for none
+    void setValue(std::string_view text);  // writes the selected item
+    const Items& items() const { return items_; }
+
+private:
+    friend class Object;
+    friend class Form;
+    Items items_ = std::make_shared<const std::vector<std::string>>();
+    long selection_ = 0;
+    Object* owner_ = nullptr;
+};
+
+class Object {
+public:
+    const std::string& name() const { return def_.name; }
+    Kind kind() const { return def_.kind; }
+    const ObjectDef& def() const { return def_; }
+    Object* container() const { return container_; }
+    const std::vector<Object*>& children() const { return children_; }
+    Form& form() const { return form_; }
+
+    // A field's value; a field holding a list gives the selected item.
+    std::string value() const;
+    void setValue(std::string_view text);  // delivers newValue when it changes
+
+    bool visible() const { return visible_; }
+    void setVisible(bool visible);
+
+    // A List's items (on a field holding a list, its list's).
+    ListState& list();
+    const ListState& list() const;
+    // "[:Ostrel:dirs.directory]": the list shows that column as the table
+    // stands now; a table that cannot be read is reported and shows nothing.
+    void setDataSource(std::string_view binding);
+    const std::string& dataSource() const { return dataSource_; }
+
+    bool hasMouse() const;  // the pointer is over the object now
+    void pushButton();      // runs the object's own pushButton method, if any
+
+    // The rectangle in page twips.
+    int pageX() const;
+    int pageY() const;
+
+private:
+    friend class Form;
+    Object(Form& form, ObjectDef def) : form_(form), def_(std::move(def)), visible_(def_.visible) {}
+    Form& form_;
+    ObjectDef def_;
+    Object* container_ = nullptr;
+    std::vector<Object*> children_;
+    std::string value_;
+    bool visible_;
+    ListState list_;
+    std::string dataSource_;
+};
+
+// What the engine asks of its front end (the Qt window, or a test's fake).
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    virtual void msgInfo(const std::string& title, const std::string& text) = 0;  // modal
+    virtual void statusLine(const std::string& text) = 0;
+    virtual void formReturn(const std::string& value) = 0;
+    virtual void closeForm() = 0;
+    enum class Document { Form, TableView, Report, Library };
+    virtual void openDocument(Document kind, const std::string& dosPath) = 0;
+    // An object's value, visibility, items or selection changed.
+    virtual void objectChanged(const Object& object) = 0;
+};
+
+// Raw pointer input in page twips. `row` is the 1-based item of a list under
+// the pointer, when the pointer is over a list item (the view knows its
+// scrolling); otherwise nothing.
+struct Pointer {
+    int x = 0, y = 0;
+    std::optional<long> row;
+};
+
+class Form {
+public:
+    // Loads the objects; a definition whose container is unknown, or a
+    // duplicate name, is an Error.
+    static Result<std::unique_ptr<Form>> load(Host& host, FrontEnd& frontEnd, FormDef def);
+
+    Host& host() const { return host_; }
+    FrontEnd& frontEnd() const { return frontEnd_; }
+
+    // Names ignore case: "Pathslist" and "pathsList" are one object.
+    Object* find(std::string_view name) const;
+    // For code that names its objects once, at open: aborts with a clear
+    // message when there is no such object.
+    Object& object(std::string_view name) const;
+    const std::vector<std::unique_ptr<Object>>& objects() const { return objects_; }
+    Object& formObject() const { return *objects_.front(); }
+    Object& page() const;
+
+    // Checks every binding names an object and a known event; the first
+    // that does not is an Error with a clear message.
+    Status bind(std::vector<Binding> bindings);
+
+    // Delivers open: the form, the page, then each object with an open
+    // method in tree order, the form's and the page's open running first as
+    // prefilters for each.
+    void open();
+    bool isOpen() const { return open_; }
+
+    // Raw input from the view.
+    void pointerMove(Pointer p, bool leftDown);
+    void pointerPress(Pointer p);
+    void pointerRelease(Pointer p);
+    void pointerDoubleClick(Pointer p);
+    void pointerLeave(bool leftDown);
+    // A value the user typed into a field, committed (Enter or focus out).
+    void commitTyped(Object& field, std::string_view text);
+
+    // Form services for the methods.
+    void msgInfo(const std::string& title, const std::string& text);
+    void message(const std::string& text);
+    void formReturn(const std::string& value);
+    // attach(title): true when this form's window bears the title.
+    bool attach(std::string_view title) const;
+    void close();
+    void openDocument(FrontEnd::Document kind, const std::string& dosPath);
+    const std::string& statusText() const { return status_; }
+
+    // Runs a method, then every event it caused (newValue), each to its end.
+    void dispatch(EventKind kind, Object& target, bool preFilter = false);
+    bool hasMethod(const Object& object, EventKind kind) const;
+    void notifyChanged(const Object& object);
+
+private:
+    friend class Object;
+    Form(Host& host, FrontEnd& frontEnd) : host_(host), frontEnd_(frontEnd) {}
+    Object* hitTest(int x, int y) const;    // deepest visible object
+    Object* routeTarget(Object* hit) const;  // list -> field, bitmap -> box
+    void post(EventKind kind, Object& target);
+    void run(EventKind kind, Object& target, bool preFilter);
+    void drain();
+
+    Host& host_;
+    FrontEnd& frontEnd_;
+    std::vector<std::unique_ptr<Object>> objects_;
+    std::vector<Binding> bindings_;
+    std::deque<std::pair<EventKind, Object*>> queue_;
+    int depth_ = 0;
+    bool open_ = false;
+    bool leftDown_ = false;
+    int pointerX_ = -1, pointerY_ = -1;
+    Object* hover_ = nullptr;
+    Object* downTarget_ = nullptr;
+    Object* downHit_ = nullptr;
+    std::string status_;
+};
+
+// A form variable of the methods: `ThisForm.attach("Trovix")`, `ThisForm.close()`.
+class FormHandle {
+public:
+    bool attach(Form& form, std::string_view title);
+    void close();
+    bool attached() const { return form_ != nullptr; }
+
+private:
+    Form* form_ = nullptr;
+};
+
+}  // namespace trovix::engine
