@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/dospath.h"
 #include "host/core/result.h"
 
 namespace trovix {
@@ -16,7 +17,7 @@ class Host;
 
 // One entry of a search, as read from the directory.
 struct DirEntry {
-    std::string name;   // bytes as on disk; "." for the directory itself
+    std::string name;    // bytes as on disk; "." for the directory itself
     bool isDir = false;  // links followed
 };
 
@@ -26,8 +27,14 @@ struct DirEntry {
 // result is in natural order ignoring case, ties by bytes; it does not hold ".".
 Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool showHidden);
 
+// The DOS form of a search's directory, in fullName and getDir, is the one the
+// caller wrote, not the case found on disk: "." and ".." resolved, repeated
+// '\' collapsed, the drive letter upper-cased, components as written. That
+// keeps a caller's own text and the names it gets back comparable.
 class FileSystem {
 public:
+    // Starts in the host's working directory when a drive holds it, else in
+    // the root of C: (or of the first drive when C is not mapped).
     explicit FileSystem(Host& host);
 
     // The mapped drive letters, alphabetical: "CH".
@@ -39,7 +46,12 @@ public:
     // root the first entry is the directory itself when the pattern matches
     // "."; its fullName is the directory's path without the final '\'. True
     // when an entry matched; it becomes current. A directory that is missing
-    // or cannot be read gives false and sets lastError (the caller reports).
+    // or cannot be read gives false, sets lastError and is reported on the
+    // host's status line.
+    // A pattern without a drive is taken from the object's directory
+    // ("*.TXT", "SUB\*.*") or drive ("\DATA\*.*"). A name without wildcards
+    // is found by one lookup, not a listing: it delivers one entry, the exact
+    // name or else the first in byte order that equals it ignoring case.
     bool findFirst(std::string_view pattern);
     // The next match of the running search; with a pattern other than the
     // running search's, starts that search instead, as findFirst would.
@@ -53,7 +65,9 @@ public:
 
     // setDir("C:\DATA") or ("C:\DATA\"); getDrive() gives "C:", getDir() the
     // directory from the root with a final '\': after setDir("C:\") getDrive()
-    // + getDir() is "C:\"; after setDir("C:\DATA") it is "C:\DATA\".
+    // + getDir() is "C:\"; after setDir("C:\DATA") it is "C:\DATA\". False,
+    // keeping the old directory, for an unmapped drive or a missing directory
+    // other than a mapped drive's root (a drive without its medium).
     bool setDir(std::string_view dosDir);
     std::string getDrive() const;
     std::string getDir() const;
@@ -63,7 +77,11 @@ public:
     const std::optional<Error>& lastError() const { return lastError_; }
 
 private:
+    bool startSearch(std::string_view pattern);
     bool advance();
+    // A DOS directory as the caller wrote it, completed from the object's
+    // drive and directory when it has none; always with trailingSeparator.
+    std::optional<DosPath> resolveDir(std::string_view dos) const;
 
     Host& host_;
     char drive_ = 'C';
@@ -75,6 +93,7 @@ private:
     std::size_t next_ = 0;
     const DirEntry* current_ = nullptr;
     std::optional<Error> lastError_;
+    bool started_ = false;  // a search has begun, so findNext(pattern) may continue it
 };
 
 }  // namespace trovix

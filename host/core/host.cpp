@@ -123,7 +123,13 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
         }
     }
     Status started = launchDetached(path, hostArgs);
-    if (!started) report(started.error());
+    if (!started) {
+        // Name the program as the form and the user know it.
+        Error e = started.error();
+        e.subject = name;
+        report(e);
+        return e;
+    }
     return started;
 }
 

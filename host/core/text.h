@@ -9,34 +9,41 @@
 
 namespace trovix {
 
-// Resizable text array. Elements count from 1; reading past the end gives
-// the empty text instead of undefined behaviour.
+// Resizable text array. Elements count from 1; reading outside 1..size()
+// gives the empty text and a write there is lost, instead of undefined
+// behaviour. `contains` compares bytes exactly.
 class StringArray {
 public:
-    void grow(std::size_t n);               // adds n empty elements
+    void grow(std::size_t n);  // adds n empty elements
     void addLast(std::string text);
     bool contains(std::string_view text) const;
-    void empty();                            // removes every element
+    void empty();  // removes every element
     std::size_t size() const { return items_.size(); }
     std::string& operator[](std::size_t i);  // 1-based; i must be in 1..size()
     const std::string& operator[](std::size_t i) const;
-    const std::string& last() const;         // the empty text when there is none
+    const std::string& last() const;  // the empty text when there is none
     const std::vector<std::string>& items() const { return items_; }
 
 private:
     std::vector<std::string> items_;
+    std::string outside_;  // target of an access outside 1..size()
 };
 
 // 1-based substring; a length past the end gives the rest; a start before 1,
 // past the end, or a length of zero or less gives the empty text.
 std::string subStr(std::string_view text, long start, long length);
-inline long size(std::string_view text) { return static_cast<long>(text.size()); }
-// 1-based position of the first occurrence of needle, 0 when absent.
+inline long size(std::string_view text) {
+    return static_cast<long>(text.size());
+}
+// 1-based position of the first occurrence of needle, 0 when absent (and
+// for an empty needle).
 long search(std::string_view text, std::string_view needle);
 // Replaces the array's content with the pieces of text between separators,
 // with no empty piece after a final separator: "C:\DATA\" gives "C:", "DATA".
+// Only that final empty piece is dropped: "\a" gives "", "a"; "" gives none.
+// The separator is matched as a whole string; an empty one gives the text.
 void breakApart(std::string_view text, StringArray& into, std::string_view separator);
-// True when the text is empty or holds only blanks.
+// True when the text is empty or holds only blanks (space, tab, line ends).
 bool isBlank(std::string_view text);
 // ASCII case-insensitive equality, the host's rule for names and extensions.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,16 +69,18 @@ using Items = std::shared_ptr<const std::vector<std::string>>;
 class ListState {
 public:
     long count() const;
-    void setCount(long n);         // makes n items (new ones empty)
+    void setCount(long n);                         // makes n items (new ones empty)
     long selection() const { return selection_; }  // 1-based, 0 for none
-    void setSelection(long i);     // clamped to 0..count
-    std::string value() const;     // the selected item's text, "" for none
-    void setValue(std::string_view text);  // writes the selected item
+    void setSelection(long i);                     // clamped to 0..count
+    std::string value() const;                     // the selected item's text, "" for none
+    void setValue(std::string_view text);          // writes the selected item
     const Items& items() const { return items_; }
 
 private:
     friend class Object;
     friend class Form;
+    void replace(std::vector<std::string> items, long selection);
+    void changed(const std::string& valueBefore);
     Items items_ = std::make_shared<const std::vector<std::string>>();
     long selection_ = 0;
     Object* owner_ = nullptr;
@@ -116,6 +119,9 @@ public:
 
 private:
     friend class Form;
+    friend class ListState;
+    // The List this object's list() means: itself, or a field's list.
+    Object* listObject() const;
     Object(Form& form, ObjectDef def) : form_(form), def_(std::move(def)), visible_(def_.visible) {}
     Form& form_;
     ObjectDef def_;
@@ -203,9 +209,14 @@ public:
 
 private:
     friend class Object;
+    friend class ListState;
     Form(Host& host, FrontEnd& frontEnd) : host_(host), frontEnd_(frontEnd) {}
-    Object* hitTest(int x, int y) const;    // deepest visible object
+    Object* hitTest(int x, int y) const;     // deepest visible object
     Object* routeTarget(Object* hit) const;  // list -> field, bitmap -> box
+    bool contains(const Object& object, int x, int y) const;
+    void setPointer(const Pointer& p);
+    void updateHover();
+    void selectRow(Object* hit, const Pointer& p);
     void post(EventKind kind, Object& target);
     void run(EventKind kind, Object& target, bool preFilter);
     void drain();
@@ -213,15 +224,17 @@ private:
     Host& host_;
     FrontEnd& frontEnd_;
     std::vector<std::unique_ptr<Object>> objects_;
-    std::vector<Binding> bindings_;
+    std::map<std::pair<const Object*, EventKind>, Method> methods_;
     std::deque<std::pair<EventKind, Object*>> queue_;
     int depth_ = 0;
     bool open_ = false;
+    bool closed_ = false;  // no event reaches a method after close()
     bool leftDown_ = false;
+    bool pointerIn_ = false;  // the pointer is on the window
     int pointerX_ = -1, pointerY_ = -1;
     Object* hover_ = nullptr;
     Object* downTarget_ = nullptr;
-    Object* downHit_ = nullptr;
+    bool downWasDouble_ = false;  // a double-click's release gives no mouseClick
     std::string status_;
 };
 

@@ -1,0 +1,92 @@
+// Parsing the program's command line.
+#include "app/command_line.h"
+
+namespace trovix::app {
+
+namespace {
+
+Error bad(const std::string& reason) {
+    return Error{"", "", reason};
+}
+
+}  // namespace
+
+Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::optional<std::string> attached;
+        if (const auto eq = option.find('=');
+            option.rfind("--", 0) == 0 && eq != std::string::npos) {
+            attached = option.substr(eq + 1);
+            option.resize(eq);
+        }
+        auto value = [&](std::optional<std::string>& into) -> Status {
+            if (attached) {
+                into = *attached;
+            } else if (i + 1 < args.size()) {
+                into = args[++i];
+            } else {
+                return bad("option " + option + " needs a value");
+            }
+            if (into->empty())
+                return bad("option " + option + " needs a value");
+            return {};
+        };
+        auto flag = [&](bool& into) -> Status {
+            if (attached)
+                return bad("option " + option + " takes no value");
+            into = true;
+            return {};
+        };
+        Status done;
+        if (option == "--config")
+            done = value(line.config);
+        else if (option == "--start")
+            done = value(line.start);
+        else if (option == "--screenshot")
+            done = value(line.screenshot);
+        else if (option == "--pick")
+            done = flag(line.pick);
+        else if (option == "--dos")
+            done = flag(line.dos);
+        else if (option == "--help" || option == "-h")
+            done = flag(line.help);
+        else if (option == "--version")
+            done = flag(line.version);
+        else if (option.rfind("-", 0) == 0)
+            done = bad("unknown option " + option);
+        else
+            done = bad("unexpected argument " + option);
+        if (!done)
+            return done.error();
+    }
+    if (line.dos && !line.pick)
+        return bad("option --dos needs --pick");
+    return line;
+}
+
+std::string usage() {
+    return "Usage: trovix [--config FILE] [--start DIR] [--pick [--dos]] [--screenshot FILE]\n"
+           "              [--help] [--version]\n"
+           "\n"
+           "A file navigator and directory picker.\n"
+           "\n"
+           "  --config FILE      read the settings from FILE (default: $TROVIX_CONFIG,\n"
+           "                     else ~/.config/trovix/host.ini)\n"
+           "  --start DIR        move to DIR after opening (a host path or a DOS path\n"
+           "                     such as C:\\DATA\\); a missing DIR moves to its nearest\n"
+           "                     existing parent\n"
+           "  --pick             act as a directory picker: OK prints the chosen directory\n"
+           "                     as a host path ending in '/' and exits 0; Exit or closing\n"
+           "                     the window prints nothing and exits 1\n"
+           "  --dos              with --pick, print the DOS path ending in '\\' instead\n"
+           "  --screenshot FILE  open the form, write the window to FILE as PNG and exit\n"
+           "  --help             show this help and exit\n"
+           "  --version          show the version and exit\n"
+           "\n"
+           "Exit status: 0 on success, 1 when the picker is closed without a choice,\n"
+           "2 for a bad command line, settings file or start directory.\n";
+}
+
+}  // namespace trovix::app

@@ -1,0 +1,169 @@
+// Trovix: reads the command line and the settings, installs what is
+// missing, and runs the form in its window, as a navigator or a picker.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/start_dir.h"
+#include "form/pictures.h"
+#include "form/trovix_form.h"
+#include "host/core/host.h"
+#include "host/core/install.h"
+#include "host/core/settings.h"
+#include "host/qt/form_window.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;      // bad command line, settings or start directory
+constexpr int kExitSoftware = 70;  // the form's own definition is at fault
+
+// NOTE: standard output carries the picker's answer and nothing else.
+void fail(const std::string& message) {
+    std::fprintf(stderr, "trovix: %s\n", message.c_str());
+}
+
+std::string currentDirectory() {
+    std::vector<char> buffer(PATH_MAX);
+    if (!::getcwd(buffer.data(), buffer.size()))
+        return "/";
+    return buffer.data();
+}
+
+// The installed playwave library lies at a fixed place relative to the
+// program, in the build tree and under an install prefix alike.
+std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
+    if (settings.playwaveLibrary)
+        return settings.playwaveLibrary;
+    std::vector<char> buffer(PATH_MAX);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0)
+        return std::nullopt;
+    std::string exe(buffer.data(), static_cast<std::size_t>(n));
+    const std::string library =
+        exe.substr(0, exe.find_last_of('/')) + "/" TROVIX_LIBDIR_REL "/libplaywave.so";
+    if (::access(library.c_str(), R_OK) != 0)
+        return std::nullopt;
+    return library;
+}
+
+// The chosen directory as the caller of the picker wants it: the form's
+// DOS text, or the host path with a final '/'.
+std::optional<std::string> pickedAnswer(const trovix::Host& host, const std::string& value,
+                                        bool dos) {
+    if (dos)
+        return value;
+    auto path = host.toHost(value);
+    if (!path)
+        return std::nullopt;
+    if (path->empty() || path->back() != '/')
+        *path += '/';
+    return path;
+}
+
+int saveScreenshot(QWidget& window, const std::string& file) {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    if (!window.grab().save(QString::fromStdString(file), "PNG")) {
+        fail("cannot write the screenshot " + file);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace trovix;
+    auto parsed = app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed) {
+        fail(parsed.error().message() + " (try trovix --help)");
+        return kExitUsage;
+    }
+    const app::CommandLine& line = *parsed;
+    if (line.help) {
+        std::fputs(app::usage().c_str(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("trovix %s\n", TROVIX_VERSION);
+        return 0;
+    }
+
+    const std::string cwd = currentDirectory();
+    auto settings = loadSettings(settingsPath(line.config), line.config.has_value(),
+                                 homeDirectory(), dataHomeDirectory(), cwd);
+    if (!settings) {
+        fail(settings.error().message());
+        return kExitUsage;
+    }
+    const std::vector<Error> installFailures = installMissing(*settings);
+    Host host(*settings, cwd);
+    std::optional<app::StartDir> start;
+    if (line.start) {
+        auto resolved = app::resolveStartDir(host, *line.start, cwd);
+        if (!resolved) {
+            fail(resolved.error().message());
+            return kExitUsage;
+        }
+        start = *resolved;
+    }
+
+    if (line.screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("trovix"));
+    QApplication::setApplicationVersion(QStringLiteral(TROVIX_VERSION));
+
+    qt::FormWindow window(host, &form::pictureXpm);
+    bool answered = false;
+    window.onClosed = [&] {
+        if (!answered)
+            QCoreApplication::exit(line.pick ? 1 : 0);
+        answered = true;
+    };
+    if (line.pick) {
+        window.onFormReturn = [&](const std::string& value) {
+            if (answered)
+                return;
+            auto answer = pickedAnswer(host, value, line.dos);
+            if (!answer) {
+                window.showStatus("Cannot hand back " + value + ": no drive holds it");
+                return;
+            }
+            answered = true;
+            std::fputs((*answer + "\n").c_str(), stdout);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        };
+    }
+
+    auto created =
+        form::TrovixForm::create(host, window, form::FormOptions{playwaveLibrary(*settings)});
+    if (!created) {
+        fail(created.error().message());
+        return kExitSoftware;
+    }
+    std::unique_ptr<form::TrovixForm> trovix = std::move(created).value();
+    window.showForm(trovix->engineForm());
+    host.setReporter([&window](const std::string& text) { window.showStatus(text); });
+    for (const Error& failure : installFailures)
+        host.report(failure);
+
+    trovix->open();
+    if (start) {
+        trovix->moveTo(start->dos);
+        if (start->note)
+            window.showStatus(*start->note);
+    }
+    window.show();
+    if (line.screenshot)
+        return saveScreenshot(window, *line.screenshot);
+    return application.exec();
+}

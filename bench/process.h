@@ -1,0 +1,28 @@
+// Child processes for the benchmarks: run a program, keep what it prints,
+// and learn how long it took and how much memory it needed at most.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace trovix::bench {
+
+struct ChildRun {
+    int status = -1;          // exit status, or -1 when it did not exit normally
+    std::string out;          // its standard output
+    double wallMs = 0;        // from fork to its end
+    long maxRssKb = 0;        // getrusage ru_maxrss of the child
+    long long startNs = 0;    // CLOCK_MONOTONIC just before fork
+};
+
+// Runs argv[0] (searched in PATH) with `env` added to the environment;
+// standard error goes where ours goes, standard input is /dev/null.
+// With `discardOut` the child's output goes to /dev/null instead.
+ChildRun runChild(const std::vector<std::string>& argv,
+                  const std::vector<std::string>& env = {}, bool discardOut = false);
+
+long long monotonicNs();
+
+double median(std::vector<double> values);
+
+}  // namespace trovix::bench

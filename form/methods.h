@@ -1,0 +1,113 @@
+// The variables and event methods of the Trovix form, its page and its
+// objects. Each method is written in the file of its subsystem.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "form/trovix_form.h"
+#include "host/core/filesystem.h"
+#include "host/core/host.h"
+#include "host/core/tcursor.h"
+#include "host/core/text.h"
+#include "host/engine/form.h"
+
+namespace trovix {
+class ExternalLibrary;
+}
+
+namespace trovix::form {
+
+using engine::EventInfo;
+using engine::Object;
+
+class Methods {
+public:
+    Methods(engine::Form& form, Host& host, FormOptions options);
+    ~Methods();
+
+    // The explicit table of (object, event, method) the engine checks at open.
+    std::vector<engine::Binding> bindings();
+
+    // Form #Formular1: start-up and sound.
+    void formOpen(EventInfo& eventInfo);
+
+    // Page browseForm: start-up fill of the directory table.
+    void pageOpen(EventInfo& eventInfo);
+    void sepDirs(const std::string& curr);
+    void currPathOpen(EventInfo& eventInfo);
+
+    // Drive and path selection.
+    void drivesListBoxMouseDouble(EventInfo& eventInfo);
+    void pathsListBoxMouseDouble(EventInfo& eventInfo);
+    void pathsListBoxMouseClick(EventInfo& eventInfo);
+    // The path double-click's work for one chosen entry; also serves a
+    // start directory given on the command line.
+    void moveToPathEntry(const std::string& entry);
+
+    // File list.
+    void files();
+    void dateitypOpen(EventInfo& eventInfo);
+    void dateitypNewValue(EventInfo& eventInfo);
+
+    // Opening files by type.
+    void dateilistboxMouseClick(EventInfo& eventInfo);
+    void dateilistboxMouseDouble(EventInfo& eventInfo);
+
+    // The Exit control and the OK button.
+    void btnExitOpen(EventInfo& eventInfo);
+    void btnExitMouseDown(EventInfo& eventInfo);
+    void btnExitMouseUp(EventInfo& eventInfo);
+    void btnExitMouseEnter(EventInfo& eventInfo);
+    void btnExitMouseExit(EventInfo& eventInfo);
+    void btnExitPushButton(EventInfo& eventInfo);
+    void ToggleButton();
+    void schalter3PushButton(EventInfo& eventInfo);
+
+private:
+    // How the subdirectory scan adds a row, and whether it takes the first
+    // entry of the search as it comes.
+    enum class ScanUse { StartUp, Drive };
+    using AddRecord = bool (TCursor::*)();
+    void scanSubdirectories(FileSystem& fs2, const std::string& pattern, ScanUse use,
+                            const std::string& startPath);
+    void addIfDirectory(FileSystem& fs2, AddRecord add);
+    void scanRest(FileSystem& fs2, const std::string& pattern, AddRecord add);
+    void playwav(const std::string& datei);
+
+    engine::Form& form_;
+    Host& host_;
+    FormOptions options_;
+    std::shared_ptr<ExternalLibrary> playwave_;
+
+    // Objects the methods name, looked up once when the form opens.
+    Object& drivesList;
+    Object& pathsList;
+    Object& Dateilist;
+    Object& currPath;
+    Object& Verzeichnis;
+    Object& Dateityp;
+    Object& Anleitung;
+    Object& btnUp;
+    Object& btnDn;
+    Object& btnExit;
+
+public:
+    // Form variables and constant.
+    engine::FormHandle ThisForm;
+    std::string Datei;
+    static constexpr const char* aliasverz = ":Ostrel:";
+
+    // Page variables.
+    TCursor dirsTC;
+    StringArray comps;
+    std::string newDirectory;
+    long Num = 0;
+
+    // btnExit's variable.
+    bool btnToggleOk = false;
+};
+
+}  // namespace trovix::form

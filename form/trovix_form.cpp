@@ -1,0 +1,82 @@
+// The Trovix form put together: objects, variables and the table that binds
+// each event method to its object.
+#include "form/trovix_form.h"
+
+#include "form/methods.h"
+#include "form/objects.h"
+#include "host/core/extlib.h"
+
+namespace trovix::form {
+
+Methods::Methods(engine::Form& form, Host& host, FormOptions options)
+    : form_(form),
+      host_(host),
+      options_(std::move(options)),
+      drivesList(form.object("drivesList")),
+      pathsList(form.object("Pathslist")),
+      Dateilist(form.object("Dateilist")),
+      currPath(form.object("currPath")),
+      Verzeichnis(form.object("Verzeichnis")),
+      Dateityp(form.object("Dateityp")),
+      Anleitung(form.object("Anleitung")),
+      btnUp(form.object("btnUp")),
+      btnDn(form.object("btnDn")),
+      btnExit(form.object("btnExit")),
+      dirsTC(host) {}
+
+Methods::~Methods() = default;
+
+std::vector<engine::Binding> Methods::bindings() {
+    auto m = [this](void (Methods::*method)(EventInfo&)) {
+        return [this, method](EventInfo& e) { (this->*method)(e); };
+    };
+    return {
+        {"#Formular1", "open", m(&Methods::formOpen)},
+        {"browseForm", "open", m(&Methods::pageOpen)},
+        {"currPath", "open", m(&Methods::currPathOpen)},
+        {"drivesListBox", "mouseDouble", m(&Methods::drivesListBoxMouseDouble)},
+        {"pathsListBox", "mouseDouble", m(&Methods::pathsListBoxMouseDouble)},
+        {"pathsListBox", "mouseClick", m(&Methods::pathsListBoxMouseClick)},
+        {"Dateityp", "open", m(&Methods::dateitypOpen)},
+        {"Dateityp", "newValue", m(&Methods::dateitypNewValue)},
+        {"Dateilistbox", "mouseClick", m(&Methods::dateilistboxMouseClick)},
+        {"Dateilistbox", "mouseDouble", m(&Methods::dateilistboxMouseDouble)},
+        {"#Schalter3", "pushButton", m(&Methods::schalter3PushButton)},
+        {"btnExit", "open", m(&Methods::btnExitOpen)},
+        {"btnExit", "mouseDown", m(&Methods::btnExitMouseDown)},
+        {"btnExit", "mouseUp", m(&Methods::btnExitMouseUp)},
+        {"btnExit", "mouseEnter", m(&Methods::btnExitMouseEnter)},
+        {"btnExit", "mouseExit", m(&Methods::btnExitMouseExit)},
+        {"btnExit", "pushButton", m(&Methods::btnExitPushButton)},
+    };
+}
+
+Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::FrontEnd& frontEnd,
+                                                       FormOptions options) {
+    auto loaded = engine::Form::load(host, frontEnd, objectTable());
+    if (!loaded) {
+        return loaded.error();
+    }
+    std::unique_ptr<TrovixForm> made(new TrovixForm());
+    made->form_ = std::move(loaded).value();
+    made->methods_ = std::make_unique<Methods>(*made->form_, host, std::move(options));
+    if (Status bound = made->form_->bind(made->methods_->bindings()); !bound) {
+        return bound.error();
+    }
+    return made;
+}
+
+TrovixForm::~TrovixForm() = default;
+
+void TrovixForm::open() { form_->open(); }
+
+void TrovixForm::moveTo(const std::string& dosDir) {
+    std::string entry = dosDir;
+    if (entry.empty() || entry.back() != '\\') {
+        entry += '\\';
+    }
+    methods_->Num = methods_->Num + 1;
+    methods_->moveToPathEntry(entry);
+}
+
+}  // namespace trovix::form

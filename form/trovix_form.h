@@ -1,0 +1,47 @@
+// The Trovix form put together: its objects, its variables and the table
+// of event methods bound to them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/core/result.h"
+#include "host/engine/form.h"
+
+namespace trovix {
+class Host;
+}
+
+namespace trovix::form {
+
+class Methods;
+
+struct FormOptions {
+    // The playwave library's absolute path; nothing: no start-up sound.
+    std::optional<std::string> playwaveLibrary;
+};
+
+class TrovixForm {
+public:
+    // Loads the objects and checks the method bindings; a bad binding is an
+    // Error with its message.
+    static Result<std::unique_ptr<TrovixForm>> create(Host& host, engine::FrontEnd& frontEnd,
+                                                      FormOptions options);
+    ~TrovixForm();
+
+    engine::Form& engineForm() { return *form_; }
+    // The form's variables, for tests and the front end's diagnostics.
+    Methods& methods() { return *methods_; }
+    // Delivers open to the form, its page and its objects.
+    void open();
+    // Moves to a directory as a double-click on it in the path list would.
+    void moveTo(const std::string& dosDir);
+
+private:
+    TrovixForm() = default;
+    std::unique_ptr<engine::Form> form_;
+    std::unique_ptr<Methods> methods_;
+};
+
+}  // namespace trovix::form

@@ -1,0 +1,263 @@
+// Directory listing with readdir, and the form's FileSystem search over it.
+#include "host/core/filesystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/core/dospath.h"
+#include "host/core/host.h"
+#include "host/core/text.h"
+#include "host/core/wildcard.h"
+
+namespace trovix {
+
+namespace {
+
+constexpr const char* kCannotRead = "Cannot read directory";
+
+Error readError(const std::string& subject, int err) {
+    return Error{kCannotRead, subject, std::strerror(err)};
+}
+
+bool isDriveLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool hasDrivePrefix(std::string_view s) {
+    return s.size() >= 2 && s[1] == ':' && isDriveLetter(s[0]);
+}
+
+std::string joinHost(const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// Why a directory cannot be read, or 0 when it can be opened.
+int openError(const std::string& hostDir) {
+    int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    close(fd);
+    return 0;
+}
+
+}  // namespace
+
+Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool showHidden) {
+    int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return readError(hostDir, errno);
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        int err = errno;
+        close(fd);
+        return readError(hostDir, err);
+    }
+    std::vector<DirEntry> entries;
+    entries.reserve(64);
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(dir);
+        if (!e)
+            break;
+        const char* name = e->d_name;
+        // Cheap tests first: a hidden name never costs a stat.
+        if (name[0] == '.') {
+            if (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))
+                continue;
+            if (!showHidden)
+                continue;
+        }
+        if (std::strchr(name, '\\'))
+            continue;  // no DOS path can name it
+        bool isDir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            // Follows links: one to a directory is a directory, a dangling one a file.
+            struct stat st;
+            isDir = fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back(DirEntry{std::string(name), isDir});
+    }
+    int err = errno;
+    closedir(dir);
+    if (err != 0)
+        return readError(hostDir, err);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return naturalLess(a.name, b.name); });
+    return entries;
+}
+
+FileSystem::FileSystem(Host& host) : host_(host) {
+    const std::string drives = host_.driveMap().drives();
+    if (!drives.empty() && drives.find(drive_) == std::string::npos)
+        drive_ = drives.front();
+    if (auto wd = parseDosPath(host_.workingDir())) {
+        wd->trailingSeparator = true;
+        drive_ = wd->drive;
+        dir_ = formatDosPath(*wd).substr(2);
+    }
+}
+
+std::string FileSystem::drives() const {
+    return host_.driveMap().drives();
+}
+
+std::optional<DosPath> FileSystem::resolveDir(std::string_view dos) const {
+    std::string full;
+    if (hasDrivePrefix(dos)) {
+        full = std::string(dos);
+    } else if (!dos.empty() && (dos.front() == '\\' || dos.front() == '/')) {
+        full = std::string{drive_, ':'} + std::string(dos);
+    } else {
+        full = std::string{drive_, ':'} + dir_ + std::string(dos);
+    }
+    auto path = parseDosPath(full);
+    if (path)
+        path->trailingSeparator = true;
+    return path;
+}
+
+bool FileSystem::findFirst(std::string_view pattern) {
+    const bool found = startSearch(pattern);
+    // The form never checks why a search found nothing; the host says it.
+    if (!found && lastError_)
+        host_.report(*lastError_);
+    return found;
+}
+
+bool FileSystem::startSearch(std::string_view pattern) {
+    started_ = true;
+    searchPattern_ = std::string(pattern);
+    entries_.clear();
+    next_ = 0;
+    current_ = nullptr;
+    lastError_.reset();
+
+    std::string_view dirPart, namePart;
+    auto sep = pattern.find_last_of("\\/");
+    if (sep != std::string_view::npos) {
+        dirPart = pattern.substr(0, sep + 1);
+        namePart = pattern.substr(sep + 1);
+    } else if (hasDrivePrefix(pattern)) {
+        dirPart = pattern.substr(0, 2);  // "C:*.*" searches the root of C:
+        namePart = pattern.substr(2);
+    } else {
+        namePart = pattern;
+    }
+    namePattern_ = std::string(namePart);
+
+    auto dir = resolveDir(dirPart);
+    if (!dir) {
+        lastError_ = Error{kCannotRead, std::string(dirPart), "not a DOS path"};
+        return false;
+    }
+    searchDirDos_ = formatDosPath(*dir);
+    const bool atRoot = dir->components.empty();
+    const std::string dirName =
+        atRoot ? searchDirDos_ : searchDirDos_.substr(0, searchDirDos_.size() - 1);
+    auto hostDir = host_.toHost(searchDirDos_);
+    if (!hostDir) {
+        lastError_ = Error{kCannotRead, dirName, "no such drive"};
+        return false;
+    }
+    if (namePattern_.empty()) {
+        // Nothing can match, but a missing directory is still reported.
+        if (int err = openError(*hostDir))
+            lastError_ = readError(dirName, err);
+        return false;
+    }
+    const bool showHidden = host_.settings().showHidden;
+
+    if (isLiteralPattern(namePattern_) && namePattern_.back() != '.') {
+        // One lookup instead of a listing: the usual way a file is opened.
+        std::optional<std::string> found;
+        if (showHidden || namePattern_.front() != '.')
+            found = lookupOnDisk(*hostDir, namePattern_);
+        if (!found) {
+            if (int err = openError(*hostDir))
+                lastError_ = readError(dirName, err);
+            return false;
+        }
+        struct stat st;
+        bool isDir = stat(joinHost(*hostDir, *found).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entries_.push_back(DirEntry{std::move(*found), isDir});
+        return advance();
+    }
+
+    auto listed = listDirectory(*hostDir, showHidden);
+    if (!listed) {
+        lastError_ = Error{kCannotRead, dirName, listed.error().reason};
+        return false;
+    }
+    entries_ = std::move(listed).value();
+    if (namePattern_ != "*" && namePattern_ != "*.*") {
+        std::erase_if(entries_,
+                      [this](const DirEntry& e) { return !matchWildcard(namePattern_, e.name); });
+    }
+    if (!atRoot && matchWildcard(namePattern_, ".")) {
+        entries_.insert(entries_.begin(), DirEntry{".", true});
+    }
+    return advance();
+}
+
+bool FileSystem::findNext(std::string_view pattern) {
+    if (!started_ || pattern != searchPattern_)
+        return findFirst(pattern);
+    return advance();
+}
+
+bool FileSystem::findNext() {
+    return advance();
+}
+
+bool FileSystem::advance() {
+    if (next_ >= entries_.size()) {
+        current_ = nullptr;
+        return false;
+    }
+    current_ = &entries_[next_++];
+    return true;
+}
+
+std::string FileSystem::fullName() const {
+    if (!current_)
+        return {};
+    // Only the directory's own entry is named "."; listings never hold one.
+    if (current_->name == ".")
+        return searchDirDos_.substr(0, searchDirDos_.size() - 1);
+    return searchDirDos_ + current_->name;
+}
+
+const DirEntry* FileSystem::current() const {
+    return current_;
+}
+
+bool FileSystem::setDir(std::string_view dosDir) {
+    auto dir = resolveDir(dosDir);
+    if (!dir)
+        return false;
+    const std::string dos = formatDosPath(*dir);
+    // A mapped drive's root is always a place to be, like a drive without
+    // its medium: a search there then says what is wrong.
+    const bool mappedRoot = dir->components.empty() && host_.driveMap().root(dir->drive);
+    if (!mappedRoot && !host_.isDir(dos))
+        return false;
+    drive_ = dir->drive;
+    dir_ = dos.substr(2);
+    return true;
+}
+
+std::string FileSystem::getDrive() const {
+    return std::string{drive_, ':'};
+}
+
+std::string FileSystem::getDir() const {
+    return dir_;
+}
+
+}  // namespace trovix

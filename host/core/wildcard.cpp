@@ -1,0 +1,135 @@
+// Windows wildcard matching of file names and the natural sort order.
+#include "host/core/wildcard.h"
+
+#include <algorithm>
+
+namespace trovix {
+
+namespace {
+
+unsigned char fold(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Bytes of the UTF-8 character starting at name[i]; a byte that does not
+// start a well-formed sequence counts as one character on its own.
+std::size_t charLength(std::string_view name, std::size_t i) {
+    auto lead = static_cast<unsigned char>(name[i]);
+    std::size_t len = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+    if (len == 1 || i + len > name.size())
+        return 1;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80)
+            return 1;
+    }
+    return len;
+}
+
+// Plain `*` and `?` matching. Greedy: on a mismatch only the last star
+// takes one more byte, which is enough because an earlier star can never
+// help a later one; so the cost is O(pattern * name) at worst.
+bool matchPlain(std::string_view pat, std::string_view name) {
+    std::size_t p = 0, n = 0;
+    std::size_t starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pat.size() && pat[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pat.size() && pat[p] == '?') {
+            ++p;
+            n += charLength(name, n);
+        } else if (p < pat.size() && fold(pat[p]) == fold(name[n])) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == '*')
+        ++p;
+    return p == pat.size();
+}
+
+}  // namespace
+
+// Two Windows rules on top of the plain match: a final ".*" may also stand
+// for no extension at all (`X.*` matches `X`, so `*.*` matches everything),
+// and a final "." stands for an empty extension (`*.` matches names that hold
+// no dot). Each rule removes two or one pattern characters before recursing,
+// so the work stays a short chain of plain matches.
+bool matchWildcard(std::string_view pattern, std::string_view name) {
+    const std::size_t n = pattern.size();
+    if (n >= 2 && pattern[n - 2] == '.' && pattern[n - 1] == '*') {
+        return matchPlain(pattern, name) || matchWildcard(pattern.substr(0, n - 2), name);
+    }
+    if (n >= 1 && pattern[n - 1] == '.') {
+        return name.find('.') == std::string_view::npos &&
+               matchWildcard(pattern.substr(0, n - 1), name);
+    }
+    return matchPlain(pattern, name);
+}
+
+bool isLiteralPattern(std::string_view pattern) {
+    return pattern.find_first_of("*?") == std::string_view::npos;
+}
+
+// Compares runs of digits by value (leading zeros ignored, any length) and
+// other bytes by their ASCII-folded value. Returns <0, 0 or >0.
+static int naturalCompare(std::string_view a, std::string_view b) {
+    // Names in one directory often share a long prefix: skip the equal bytes
+    // at once, backing up to the start of a digit run they end inside, since
+    // that run has to be compared as a number.
+    std::size_t common = 0;
+    const std::size_t shorter = std::min(a.size(), b.size());
+    while (common < shorter && a[common] == b[common])
+        ++common;
+    while (common > 0 && isDigit(a[common - 1]))
+        --common;
+    std::size_t i = common, j = common;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            while (i < a.size() && a[i] == '0')
+                ++i;
+            while (j < b.size() && b[j] == '0')
+                ++j;
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && isDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && isDigit(b[ej]))
+                ++ej;
+            if (ei - i != ej - j)
+                return ei - i < ej - j ? -1 : 1;
+            for (; i < ei; ++i, ++j) {
+                if (a[i] != b[j])
+                    return a[i] < b[j] ? -1 : 1;
+            }
+            continue;
+        }
+        unsigned char ca = fold(a[i]), cb = fold(b[j]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i == a.size())
+        return j == b.size() ? 0 : -1;
+    return 1;
+}
+
+bool naturalLess(std::string_view a, std::string_view b) {
+    int c = naturalCompare(a, b);
+    if (c != 0)
+        return c < 0;
+    // string_view compares bytes as unsigned, like memcmp.
+    return a < b;
+}
+
+}  // namespace trovix

@@ -1,0 +1,151 @@
+// Pointer input from the view, routed by the engine: hit-testing in page
+// twips, enter and exit, down and up, click and double-click.
+#include "host/engine/form.h"
+
+namespace trovix::engine {
+
+bool Form::contains(const Object& object, int x, int y) const {
+    const int left = object.pageX();
+    const int top = object.pageY();
+    const ObjectDef& d = object.def();
+    return x >= left && x < left + d.w && y >= top && y < top + d.h;
+}
+
+// Children lie over their container, and a later sibling over an earlier
+// one; a hidden object hides what it holds too.
+Object* Form::hitTest(int x, int y) const {
+    Object* at = &page();
+    if (!contains(*at, x, y))
+        return nullptr;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        const auto& children = at->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if ((*it)->visible() && contains(**it, x, y)) {
+                at = *it;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return at;
+}
+
+// The parts of a control act as the control: a list's events go to its
+// field, a picture's to its box or button, a button's label to the button.
+Object* Form::routeTarget(Object* hit) const {
+    if (!hit || !hit->container())
+        return hit;
+    const Kind outer = hit->container()->kind();
+    switch (hit->kind()) {
+        case Kind::List:
+            return outer == Kind::Field ? hit->container() : hit;
+        case Kind::Bitmap:
+            return outer == Kind::Box || outer == Kind::Button ? hit->container() : hit;
+        case Kind::Text:
+            return outer == Kind::Button ? hit->container() : hit;
+        default:
+            return hit;
+    }
+}
+
+bool Object::hasMouse() const {
+    return form_.pointerIn_ && form_.contains(*this, form_.pointerX_, form_.pointerY_);
+}
+
+void Form::setPointer(const Pointer& p) {
+    pointerIn_ = true;
+    pointerX_ = p.x;
+    pointerY_ = p.y;
+}
+
+// The view reports positions, not crossings: whatever the pointer now
+// lies over is compared with what it lay over before.
+void Form::updateHover() {
+    Object* now = pointerIn_ ? routeTarget(hitTest(pointerX_, pointerY_)) : nullptr;
+    if (now == hover_)
+        return;
+    Object* before = hover_;
+    hover_ = now;
+    if (before)
+        dispatch(EventKind::MouseExit, *before);
+    if (now)
+        dispatch(EventKind::MouseEnter, *now);
+}
+
+void Form::selectRow(Object* hit, const Pointer& p) {
+    if (hit && hit->kind() == Kind::List && p.row)
+        hit->list().setSelection(*p.row);
+}
+
+void Form::pointerMove(Pointer p, bool leftDown) {
+    if (closed_)
+        return;
+    setPointer(p);
+    leftDown_ = leftDown;
+    updateHover();
+}
+
+void Form::pointerPress(Pointer p) {
+    if (closed_)
+        return;
+    setPointer(p);
+    updateHover();
+    leftDown_ = true;
+    Object* hit = hitTest(p.x, p.y);
+    selectRow(hit, p);
+    downTarget_ = routeTarget(hit);
+    downWasDouble_ = false;
+    if (downTarget_)
+        dispatch(EventKind::MouseDown, *downTarget_);
+}
+
+void Form::pointerRelease(Pointer p) {
+    if (closed_)
+        return;
+    setPointer(p);
+    updateHover();
+    leftDown_ = false;
+    Object* down = downTarget_;
+    const bool wasDouble = downWasDouble_;
+    downTarget_ = nullptr;
+    downWasDouble_ = false;
+    if (!down)
+        return;
+    Object* hit = hitTest(p.x, p.y);
+    const bool releasedOnIt = routeTarget(hit) == down;
+    dispatch(EventKind::MouseUp, *down);
+    if (!releasedOnIt || wasDouble)
+        return;
+    selectRow(hit, p);
+    dispatch(EventKind::MouseClick, *down);
+    // A button of the host fires when released over it; a box that acts as
+    // a button does so through its own methods.
+    if (down->kind() == Kind::Button)
+        dispatch(EventKind::PushButton, *down);
+}
+
+// The view sends this in place of the second press of a double-click.
+void Form::pointerDoubleClick(Pointer p) {
+    if (closed_)
+        return;
+    setPointer(p);
+    updateHover();
+    leftDown_ = true;
+    Object* hit = hitTest(p.x, p.y);
+    selectRow(hit, p);
+    downTarget_ = routeTarget(hit);
+    downWasDouble_ = true;
+    if (downTarget_)
+        dispatch(EventKind::MouseDouble, *downTarget_);
+}
+
+void Form::pointerLeave(bool leftDown) {
+    if (closed_)
+        return;
+    pointerIn_ = false;
+    leftDown_ = leftDown;
+    updateHover();
+}
+
+}  // namespace trovix::engine

@@ -1,0 +1,113 @@
+// The window "Trovix" and the front end services it gives the engine.
+#include "host/qt/form_window.h"
+
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include "host/core/host.h"
+#include "host/qt/look.h"
+#include "host/qt/page_view.h"
+#include "host/qt/table_window.h"
+
+namespace trovix::qt {
+
+FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
+    : QMainWindow(parent), host_(host), pictures_(std::move(pictures)) {
+    setWindowTitle(QStringLiteral("Trovix"));
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(false);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, kLightGrey);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
+    // The window fits the page and the status line, and keeps that size.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+FormWindow::~FormWindow() = default;
+
+void FormWindow::showForm(engine::Form& form) {
+    setWindowTitle(QString::fromUtf8(form.formObject().def().text));
+    page_ = new PageView(form, pictures_, this);
+    setCentralWidget(page_);
+}
+
+void FormWindow::showStatus(const std::string& line) {
+    statusBar()->showMessage(QString::fromUtf8(line));
+}
+
+QString FormWindow::statusText() const {
+    return statusBar()->currentMessage();
+}
+
+void FormWindow::msgInfo(const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(title), QString::fromUtf8(text),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void FormWindow::statusLine(const std::string& text) {
+    showStatus(text);
+}
+
+void FormWindow::formReturn(const std::string& value) {
+    if (onFormReturn)
+        onFormReturn(value);
+    else
+        showStatus("Chosen directory: " + value);
+}
+
+void FormWindow::closeForm() {
+    closed();
+    close();
+}
+
+void FormWindow::openDocument(Document kind, const std::string& dosPath) {
+    const char* what = kind == Document::Form      ? "form"
+                       : kind == Document::Report  ? "report"
+                       : kind == Document::Library ? "library"
+                                                   : "table";
+    if (kind != Document::TableView) {
+        const std::string plural =
+            kind == Document::Library ? "libraries" : std::string(what) + "s";
+        host_.report(Error{std::string("Cannot open ") + what, dosPath,
+                           "this host does not open " + plural});
+        return;
+    }
+    const auto hostPath = host_.toHost(dosPath);
+    if (!hostPath) {
+        host_.report(Error{"Cannot open table", dosPath, "no drive holds it"});
+        return;
+    }
+    auto data = readFirstTable(*hostPath, dosPath);
+    if (!data) {
+        host_.report(data.error());
+        return;
+    }
+    auto* window = new TableWindow(std::move(data).value(),
+                                   QString::fromUtf8(dosPath) + QStringLiteral(" - Trovix"), this);
+    window->show();
+}
+
+void FormWindow::objectChanged(const engine::Object& object) {
+    if (page_)
+        page_->objectChanged(object);
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+    closed();
+    event->accept();
+}
+
+void FormWindow::closed() {
+    if (closed_)
+        return;
+    closed_ = true;
+    if (onClosed)
+        onClosed();
+}
+
+}  // namespace trovix::qt

@@ -1,0 +1,79 @@
+// Drawing one form object: fill, frame, text or picture.
+#include "host/qt/object_widget.h"
+
+#include <QPainter>
+
+#include "host/qt/look.h"
+
+namespace trovix::qt {
+
+ObjectWidget::ObjectWidget(const engine::Object& object, const PictureSource& pictures,
+                           QWidget* parent)
+    : QWidget(parent), object_(object) {
+    const engine::Look& look = object.def().look;
+    if (look.font)
+        setFont(toQFont(*look.font));
+    if (!look.picture.empty() && pictures) {
+        if (const char* const* xpm = pictures(look.picture))
+            picture_ = QImage(xpm);
+    }
+    if (!object.def().accessibleName.empty())
+        setAccessibleName(QString::fromStdString(object.def().accessibleName));
+}
+
+QRect ObjectWidget::inside() const {
+    const engine::Look& look = object_.def().look;
+    const int f = look.frame == engine::Frame::None ? 0 : twipsToPixels(look.frameTwips);
+    return rect().adjusted(f, f, -f, -f);
+}
+
+// Labels and plain fields show their value; a field holding a list or a
+// typing box leaves that to the widget inside it.
+bool ObjectWidget::showsText() const {
+    const engine::ObjectDef& d = object_.def();
+    if (d.kind == engine::Kind::Text)
+        return true;
+    if (d.kind != engine::Kind::Field || d.acceptsTyping)
+        return false;
+    for (const engine::Object* child : object_.children()) {
+        if (child->kind() == engine::Kind::List)
+            return false;
+    }
+    return true;
+}
+
+void ObjectWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const engine::ObjectDef& d = object_.def();
+    const engine::Look& look = d.look;
+    if (d.kind == engine::Kind::Button || look.frame == engine::Frame::PushButton) {
+        drawPushButton(p, rect());
+    } else {
+        if (look.background)
+            p.fillRect(rect(), toQColor(*look.background));
+        drawFrame(p, rect(), look.frame, twipsToPixels(look.frameTwips));
+    }
+    if (!picture_.isNull()) {
+        // Pixel art stays sharp: no smoothing, whatever the device pixel ratio.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(rect(), picture_);
+    }
+    if (showsText()) {
+        const std::string value = object_.value();
+        if (value.empty())
+            return;
+        p.setPen(look.textColour ? toQColor(*look.textColour) : QColor(Qt::black));
+        p.setFont(font());
+        QRect area = inside();
+        int align = Qt::AlignLeft | Qt::AlignTop;
+        if (d.kind == engine::Kind::Field) {
+            area.adjust(2, 0, -2, 0);
+            align = Qt::AlignLeft | Qt::AlignVCenter;
+        }
+        if (look.centred)
+            align = Qt::AlignCenter;
+        p.drawText(area, align | Qt::TextSingleLine, QString::fromUtf8(value));
+    }
+}
+
+}  // namespace trovix::qt

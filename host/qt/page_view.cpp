@@ -1,0 +1,279 @@
+// The page's widgets and the pointer input they hand to the engine.
+#include "host/qt/page_view.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <cmath>
+
+#include "host/qt/items_model.h"
+#include "host/qt/look.h"
+
+namespace trovix::qt {
+
+namespace {
+
+// The engine's selection is drawn by the model; Qt's own focus and hover
+// marks would show a second, different "current" item.
+class PlainItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+    }
+};
+
+bool isMouseEvent(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+}
+
+}  // namespace
+
+PageView::PageView(engine::Form& form, PictureSource pictures, QWidget* parent)
+    : QWidget(parent), form_(form), pictures_(std::move(pictures)) {
+    const engine::Object& page = form.page();
+    setFixedSize(pageRect(page).size());
+    setMouseTracking(true);
+    widgets_[&page] = this;
+    // Tree order puts every container before what it holds.
+    for (const auto& owned : form.objects()) {
+        engine::Object& object = *owned;
+        if (object.kind() == engine::Kind::Form || object.kind() == engine::Kind::Page)
+            continue;
+        auto parentAt = widgets_.find(object.container());
+        if (parentAt == widgets_.end())
+            continue;
+        QWidget* parentWidget = parentAt->second;
+        QWidget* widget = nullptr;
+        if (object.kind() == engine::Kind::List) {
+            widget = makeList(object, parentWidget);
+        } else {
+            auto* drawn = new ObjectWidget(object, pictures_, parentWidget);
+            if (object.def().acceptsTyping)
+                makeTypingBox(object, drawn);
+            widget = drawn;
+        }
+        const QPoint origin =
+            parentWidget == this ? QPoint() : pageRect(*object.container()).topLeft();
+        widget->setGeometry(pageRect(object).translated(-origin));
+        widget->setVisible(object.visible());
+        widgets_[&object] = widget;
+    }
+}
+
+PageView::~PageView() {
+    // A typing box losing its focus while the widgets go would commit into
+    // a form that may be gone already.
+    for (const TypingParts& t : typing_)
+        t.edit->disconnect(this);
+}
+
+QWidget* PageView::makeList(const engine::Object& list, QWidget* parent) {
+    auto* view = new QListView(parent);
+    auto* model = new ItemsModel(view);
+    view->setModel(model);
+    view->setItemDelegate(new PlainItemDelegate(view));
+    view->setUniformItemSizes(true);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFocusPolicy(Qt::ClickFocus);
+    view->setAutoFillBackground(true);
+    view->viewport()->setMouseTracking(true);
+    view->viewport()->setAttribute(Qt::WA_Hover, false);
+    view->viewport()->installEventFilter(this);
+    // A list shows its items in the font and on the background of its field.
+    const engine::Object* field = list.container();
+    if (field && field->def().look.font)
+        view->setFont(toQFont(*field->def().look.font));
+    QPalette palette = view->palette();
+    const engine::Look* look = field ? &field->def().look : nullptr;
+    const QColor base = look && look->background ? toQColor(*look->background) : QColor(Qt::white);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Window, base);
+    palette.setColor(QPalette::Text,
+                     look && look->textColour ? toQColor(*look->textColour) : QColor(Qt::black));
+    view->setPalette(palette);
+    if (!list.def().accessibleName.empty())
+        view->setAccessibleName(QString::fromStdString(list.def().accessibleName));
+    lists_.push_back(ListParts{&list, view, model});
+    refreshList(lists_.back());
+    return view;
+}
+
+void PageView::makeTypingBox(engine::Object& field, ObjectWidget* frame) {
+    auto* edit = new QLineEdit(frame);
+    edit->setFrame(false);
+    edit->setFont(frame->font());
+    edit->setGeometry(frame->inside());
+    QPalette palette = edit->palette();
+    const engine::Look& look = field.def().look;
+    palette.setColor(QPalette::Base,
+                     look.background ? toQColor(*look.background) : QColor(Qt::transparent));
+    palette.setColor(QPalette::Text,
+                     look.textColour ? toQColor(*look.textColour) : QColor(Qt::black));
+    edit->setPalette(palette);
+    edit->setText(QString::fromUtf8(field.value()));
+    if (!field.def().accessibleName.empty())
+        edit->setAccessibleName(QString::fromStdString(field.def().accessibleName));
+    edit->installEventFilter(this);
+    // Enter or leaving the box commits what was typed; the engine delivers
+    // newValue when it differs.
+    connect(edit, &QLineEdit::editingFinished, this, [this, &field, edit] {
+        form_.commitTyped(field, edit->text().toUtf8().toStdString());
+    });
+    typing_.push_back(TypingParts{&field, edit});
+}
+
+void PageView::refreshList(const ListParts& parts) {
+    const engine::ListState& state = parts.list->list();
+    const bool newItems = parts.model->items().get() != state.items().get();
+    const bool newSelection = parts.model->selection() != state.selection();
+    parts.model->setItems(state.items());
+    parts.model->setSelection(state.selection());
+    if (!newItems && !newSelection)
+        return;
+    if (state.selection() >= 1)
+        parts.view->scrollTo(parts.model->index(static_cast<int>(state.selection() - 1)));
+    else if (newItems)
+        parts.view->scrollToTop();
+}
+
+void PageView::objectChanged(const engine::Object& object) {
+    for (const ListParts& parts : lists_) {
+        if (parts.list == &object)
+            refreshList(parts);
+    }
+    for (const TypingParts& t : typing_) {
+        const QString text = QString::fromUtf8(t.field->value());
+        if (t.field == &object && t.edit->text() != text)
+            t.edit->setText(text);
+    }
+    if (QWidget* widget = widgetFor(object); widget && widget != this) {
+        widget->setVisible(object.visible());
+        widget->update();
+    }
+}
+
+QWidget* PageView::widgetFor(const engine::Object& object) const {
+    auto it = widgets_.find(&object);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+QListView* PageView::listView(const engine::Object& list) const {
+    for (const ListParts& parts : lists_) {
+        if (parts.list == &list)
+            return parts.view;
+    }
+    return nullptr;
+}
+
+QLineEdit* PageView::typingBox(const engine::Object& field) const {
+    for (const TypingParts& t : typing_) {
+        if (t.field == &field)
+            return t.edit;
+    }
+    return nullptr;
+}
+
+void PageView::paintEvent(QPaintEvent*) {
+    const engine::Look& look = form_.page().def().look;
+    QPainter p(this);
+    p.fillRect(rect(), look.background ? toQColor(*look.background) : kLightGrey);
+}
+
+// Twips of the page, and the list item under the pointer: only the view
+// knows how far each list is scrolled.
+engine::Pointer PageView::pointerAt(QPointF pagePos) const {
+    engine::Pointer p;
+    p.x = static_cast<int>(std::lround(pagePos.x() * kTwipsPerPixel));
+    p.y = static_cast<int>(std::lround(pagePos.y() * kTwipsPerPixel));
+    for (const ListParts& parts : lists_) {
+        QWidget* viewport = parts.view->viewport();
+        if (!viewport->isVisibleTo(this))
+            continue;
+        const QPoint local = viewport->mapFrom(this, pagePos).toPoint();
+        if (!viewport->rect().contains(local))
+            continue;
+        const QModelIndex index = parts.view->indexAt(local);
+        if (index.isValid())
+            p.row = index.row() + 1;
+        break;
+    }
+    return p;
+}
+
+void PageView::forward(QEvent::Type type, QPointF pagePos, Qt::MouseButton button,
+                       Qt::MouseButtons buttons) {
+    const engine::Pointer p = pointerAt(pagePos);
+    switch (type) {
+        case QEvent::MouseMove:
+            form_.pointerMove(p, buttons.testFlag(Qt::LeftButton));
+            break;
+        case QEvent::MouseButtonPress:
+            if (button == Qt::LeftButton)
+                form_.pointerPress(p);
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (button == Qt::LeftButton)
+                form_.pointerDoubleClick(p);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (button == Qt::LeftButton)
+                form_.pointerRelease(p);
+            break;
+        default:
+            break;
+    }
+}
+
+void PageView::mousePressEvent(QMouseEvent* e) {
+    forward(e->type(), e->position(), e->button(), e->buttons());
+}
+
+void PageView::mouseReleaseEvent(QMouseEvent* e) {
+    forward(e->type(), e->position(), e->button(), e->buttons());
+}
+
+void PageView::mouseDoubleClickEvent(QMouseEvent* e) {
+    forward(e->type(), e->position(), e->button(), e->buttons());
+}
+
+void PageView::mouseMoveEvent(QMouseEvent* e) {
+    forward(e->type(), e->position(), e->button(), e->buttons());
+}
+
+void PageView::leaveEvent(QEvent*) {
+    form_.pointerLeave(QGuiApplication::mouseButtons().testFlag(Qt::LeftButton));
+}
+
+// Input on a list's viewport or a typing box reaches the engine as if it
+// had fallen on the page. A list's own handling is eaten: the selection is
+// the engine's. A typing box keeps its own, for the caret and selecting text.
+bool PageView::eventFilter(QObject* watched, QEvent* event) {
+    if (!isMouseEvent(event->type()))
+        return QWidget::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    QListView* list = nullptr;
+    for (const ListParts& parts : lists_) {
+        if (parts.view->viewport() == widget)
+            list = parts.view;
+    }
+    if (list && event->type() == QEvent::MouseButtonPress)
+        list->setFocus(Qt::MouseFocusReason);
+    forward(event->type(), widget->mapTo(this, mouse->position()), mouse->button(),
+            mouse->buttons());
+    return list != nullptr;
+}
+
+}  // namespace trovix::qt

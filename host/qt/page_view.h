@@ -1,0 +1,72 @@
+// The form's page on the screen: a widget for every object at its twips
+// rectangle, kept up to date from the engine, and raw pointer input handed
+// to the engine, which alone decides what it means.
+#pragma once
+
+#include <QEvent>
+#include <QWidget>
+#include <map>
+#include <vector>
+
+#include "host/engine/form.h"
+#include "host/qt/object_widget.h"
+
+class QLineEdit;
+class QListView;
+
+namespace trovix::qt {
+
+class ItemsModel;
+
+class PageView : public QWidget {
+    Q_OBJECT
+public:
+    PageView(engine::Form& form, PictureSource pictures, QWidget* parent = nullptr);
+    ~PageView() override;
+
+    // Brings the object's widget in line with the engine: value, visibility,
+    // items and selection.
+    void objectChanged(const engine::Object& object);
+
+    // The widget that draws an object (for a List, its QListView), or
+    // nullptr.
+    QWidget* widgetFor(const engine::Object& object) const;
+    QListView* listView(const engine::Object& list) const;
+    // The box a field that accepts typing is typed into, or nullptr.
+    QLineEdit* typingBox(const engine::Object& field) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct ListParts {
+        const engine::Object* list;
+        QListView* view;
+        ItemsModel* model;
+    };
+    struct TypingParts {
+        engine::Object* field;
+        QLineEdit* edit;
+    };
+
+    QWidget* makeList(const engine::Object& list, QWidget* parent);
+    void makeTypingBox(engine::Object& field, ObjectWidget* frame);
+    void refreshList(const ListParts& parts);
+    engine::Pointer pointerAt(QPointF pagePos) const;
+    void forward(QEvent::Type type, QPointF pagePos, Qt::MouseButton button,
+                 Qt::MouseButtons buttons);
+
+    engine::Form& form_;
+    PictureSource pictures_;
+    std::map<const engine::Object*, QWidget*> widgets_;
+    std::vector<ListParts> lists_;
+    std::vector<TypingParts> typing_;
+};
+
+}  // namespace trovix::qt

@@ -1,0 +1,103 @@
+// Moving between drives and directories: the drive double-click, the path
+// double-click and the path click.
+#include "form/methods.h"
+
+namespace trovix::form {
+
+void Methods::drivesListBoxMouseDouble(EventInfo&) {
+    Num = Num + 1;
+    const std::string letter = drivesList.list().value();
+    // With no drive chosen there is nowhere to go; ":\" would name no drive.
+    if (isBlank(letter)) {
+        return;
+    }
+    const std::string newDrive = letter + ":\\";
+    Verzeichnis.setValue(newDrive);
+    FileSystem fs(host_);
+    fs.setDir(newDrive);
+    newDirectory = fs.getDrive() + fs.getDir();
+    currPath.setValue(newDirectory);
+    const std::string currentPath = newDirectory;
+
+    dirsTC.open(std::string(aliasverz) + "dirs.db");
+    dirsTC.empty();
+    dirsTC.edit();
+    const std::string nextDown = currentPath + "*.*";
+    FileSystem fs2(host_);
+    scanSubdirectories(fs2, nextDown, ScanUse::Drive, currentPath);
+    dirsTC.endEdit();
+
+    pathsList.setDataSource(std::string("[") + aliasverz + "dirs.directory]");
+    pathsList.list().setSelection(1);
+    // NOTE: dirsTC stays open on the directory table until the next method
+    // that opens it.
+    files();
+}
+
+void Methods::pathsListBoxMouseDouble(EventInfo&) {
+    Num = Num + 1;
+    // A double-click where the list offers no entry moves nowhere: the
+    // current directory stays, so OK never hands back an empty one.
+    const std::string entry = pathsList.list().value();
+    if (entry.empty()) {
+        return;
+    }
+    moveToPathEntry(entry);
+}
+
+void Methods::moveToPathEntry(const std::string& entry) {
+    newDirectory = entry;
+    Verzeichnis.setValue(newDirectory);
+    currPath.setValue(newDirectory);
+    newDirectory = subStr(newDirectory, 1, size(newDirectory) - 1);
+    FileSystem fs(host_);
+    FileSystem fs2(host_);
+    fs.setDir(newDirectory);
+    fs2.setDir(newDirectory);
+    const std::string currentPath = newDirectory;
+
+    dirsTC.open(std::string(aliasverz) + "DIRS.DB");
+    dirsTC.empty();
+    dirsTC.edit();
+    sepDirs(currentPath);
+    const std::string nextDown = currentPath + "\\*.*";
+    if (fs2.findFirst(nextDown)) {
+        std::string fullFileName = fs2.fullName();
+        if (fullFileName == newDirectory) {
+            // The first entry stands for the directory itself. Just below a
+            // drive root the chain's only row is the root: write it again.
+            long loc = search(newDirectory, "\\");
+            if (loc > 0) {
+                const std::string temp = subStr(newDirectory, loc + 1, size(newDirectory) - loc);
+                loc = search(temp, "\\");
+            }
+            if (loc == 0) {
+                fullFileName = fs2.getDrive() + "\\";
+                dirsTC.setField("directory", fullFileName);
+            }
+        } else {
+            if (subStr(fullFileName, size(fullFileName), 1) != "\\") {
+                fullFileName += "\\";
+            }
+            const DirEntry* first = fs2.current();
+            if (first && first->isDir) {
+                dirsTC.setField("directory", fullFileName);
+            }
+        }
+        scanRest(fs2, nextDown, &TCursor::insertRecord);
+    }
+    dirsTC.endEdit();
+
+    pathsList.setDataSource(std::string("[") + aliasverz + "dirs.directory]");
+    pathsList.list().setSelection(1);
+    dirsTC.close();
+    files();
+    Dateilist.list().setSelection(1);
+}
+
+void Methods::pathsListBoxMouseClick(EventInfo& eventInfo) {
+    newDirectory = eventInfo.target().value();
+    currPath.setValue(newDirectory);
+}
+
+}  // namespace trovix::form

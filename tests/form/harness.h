@@ -1,0 +1,90 @@
+// The Trovix form opened on the engine over a temporary machine: drives on
+// fixture trees, real table files, a front end that records what it is asked.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "form/trovix_form.h"
+#include "host/core/host.h"
+#include "host/engine/form.h"
+#include "tests/support/tempdir.h"
+
+namespace trovix::testing {
+
+class RecordingFrontEnd : public engine::FrontEnd {
+public:
+    struct Box {
+        std::string title, text;
+        bool operator==(const Box&) const = default;
+    };
+    struct Opened {
+        Document kind;
+        std::string path;
+        bool operator==(const Opened&) const = default;
+    };
+    std::vector<Box> boxes;
+    std::vector<std::string> statusLines;
+    std::vector<std::string> returned;
+    std::vector<Opened> opened;
+    int closed = 0;
+    std::function<void()> onClose;  // runs as the form is asked to close
+
+    void msgInfo(const std::string& title, const std::string& text) override {
+        boxes.push_back({title, text});
+    }
+    void statusLine(const std::string& text) override { statusLines.push_back(text); }
+    void formReturn(const std::string& value) override { returned.push_back(value); }
+    void closeForm() override {
+        ++closed;
+        if (onClose) onClose();
+    }
+    void openDocument(Document kind, const std::string& path) override {
+        opened.push_back({kind, path});
+    }
+    void objectChanged(const engine::Object&) override {}
+};
+
+// A machine for the form: drive C on `c/`, drive W (the Windows directory)
+// on `win/`, the tables in `tables/`, installed as the host installs them.
+class FormHarness {
+public:
+    explicit FormHarness(const std::string& workingDirUnderC = "WORK",
+                         std::map<char, std::string> extraDrives = {});
+
+    TempDir dir;
+    std::string cRoot, winDir, tablesDir;
+    std::unique_ptr<Host> host;
+    RecordingFrontEnd frontEnd;
+    std::unique_ptr<form::TrovixForm> trovix;
+
+    // Opens the form afresh (a new start on the same tables).
+    void start(form::FormOptions options = {});
+    engine::Form& form() { return trovix->engineForm(); }
+    engine::Object& object(const std::string& name) { return form().object(name); }
+    std::string value(const std::string& name) { return object(name).value(); }
+    std::vector<std::string> items(const std::string& list);
+
+    // Real input through the engine, at the middle of the object; `row` is
+    // the list item under the pointer.
+    void doubleClick(const std::string& name, std::optional<long> row = std::nullopt);
+    void click(const std::string& name, std::optional<long> row = std::nullopt);
+    // Double-click on the path entry, the drive or the file with this text.
+    void doubleClickItem(const std::string& list, const std::string& text);
+    void clickItem(const std::string& list, const std::string& text);
+    void typePattern(const std::string& pattern);
+
+    // Rows as another program reads them: SELECT field FROM table ORDER BY seq.
+    std::vector<std::string> rows(const std::string& file, const std::string& table,
+                                  const std::string& field);
+    std::vector<std::string> dirsRows() { return rows("DIRS.DB", "dirs", "directory"); }
+    std::vector<std::string> filesRows() { return rows("files.db", "files", "Files"); }
+    void setDirsRows(const std::vector<std::string>& rows);
+    long num();
+};
+
+}  // namespace trovix::testing

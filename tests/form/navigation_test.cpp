@@ -1,0 +1,233 @@
+// Start-up, moving between drives and directories, and the file list, on
+// the engine over fixture trees and real table files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/form/harness.h"
+
+namespace trovix::testing {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// c/: WORK (the working directory), DATA with subdirectories and files whose
+// names echo them, bin, and a file in the root.
+void makeTree(FormHarness& h) {
+    h.dir.mkdir("c/WORK/Alpha");
+    h.dir.mkdir("c/WORK/sub2");
+    h.dir.mkdir("c/WORK/sub10");
+    h.dir.write("c/WORK/notes.txt", "n");
+    h.dir.mkdir("c/DATA/SUB/DEEP");
+    h.dir.write("c/DATA/SUB/inner.txt", "i");
+    h.dir.mkdir("c/DATA/OLD.TXT");
+    h.dir.write("c/DATA/SUB.TXT", "s");
+    h.dir.write("c/DATA/DATA.BAK", "d");
+    h.dir.write("c/DATA/README.TXT", "r");
+    h.dir.write("c/DATA/READ", "no extension");
+    h.dir.mkdir("c/bin");
+    h.dir.write("c/readme.1st", "x");
+}
+
+TEST(StartUp, FirstStartFillsTheDirectoryTableFromTheWorkingDirectory) {
+    FormHarness h("WORK");
+    makeTree(h);
+    h.start();
+
+    const Rows expected = {"C:\\", "C:\\WORK\\Alpha\\", "C:\\WORK\\sub2\\", "C:\\WORK\\sub10\\"};
+    EXPECT_EQ(h.dirsRows(), expected);
+    EXPECT_EQ(h.items("pathsList"), expected);
+    EXPECT_EQ(h.value("currPath"), "C:\\");
+    EXPECT_EQ(h.value("Verzeichnis"), "C:\\");
+    EXPECT_EQ(h.filesRows(), Rows{});
+    EXPECT_EQ(h.items("drivesList"), (Rows{"C", "W"}));
+    EXPECT_EQ(h.value("Dateityp"), "*.*");
+    EXPECT_EQ(h.num(), 0);
+}
+
+TEST(StartUp, WorkingDirectoryWithoutSubdirectoriesGivesItsAncestorsOnly) {
+    FormHarness h("DATA/SUB/DEEP");
+    makeTree(h);
+    h.start();
+    EXPECT_EQ(h.dirsRows(), (Rows{"C:\\", "C:\\DATA\\", "C:\\DATA\\SUB\\"}));
+}
+
+TEST(StartUp, SecondStartShowsTheLastNavigationAndEmptiesTheFileList) {
+    FormHarness h("WORK");
+    makeTree(h);
+    h.start();
+    h.doubleClickItem("pathsList", "C:\\");
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    const Rows left = h.dirsRows();
+    ASSERT_FALSE(h.filesRows().empty());
+
+    h.start();
+    EXPECT_EQ(h.dirsRows(), left);
+    EXPECT_EQ(h.items("pathsList"), left);
+    EXPECT_EQ(h.value("currPath"), left.front());
+    EXPECT_EQ(h.value("Verzeichnis"), left.front());
+    EXPECT_EQ(h.filesRows(), Rows{});
+    EXPECT_EQ(h.num(), 0);
+}
+
+struct MoveCase {
+    const char* name;
+    Rows before;        // DIRS.DB at start
+    const char* list;   // the list double-clicked
+    const char* item;   // its item
+    Rows dirs;          // DIRS.DB afterwards
+    Rows files;         // files.db afterwards
+    const char* verzeichnis;
+    long fileSelection;
+};
+
+class Move : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(Move, RefillsBothTablesAndBothLists) {
+    const MoveCase& c = GetParam();
+    FormHarness h("WORK");
+    makeTree(h);
+    h.setDirsRows(c.before);
+    h.start();
+    h.doubleClickItem(c.list, c.item);
+
+    EXPECT_EQ(h.dirsRows(), c.dirs);
+    EXPECT_EQ(h.items("pathsList"), c.dirs);
+    EXPECT_EQ(h.object("pathsList").list().selection(), c.dirs.empty() ? 0 : 1);
+    EXPECT_EQ(h.filesRows(), c.files);
+    EXPECT_EQ(h.items("Dateilist"), c.files);
+    EXPECT_EQ(h.object("Dateilist").list().selection(), c.fileSelection);
+    EXPECT_EQ(h.value("Verzeichnis"), c.verzeichnis);
+    EXPECT_EQ(h.num(), 1);
+}
+
+const Rows kRootDirs = {"C:\\bin\\", "C:\\DATA\\", "C:\\WORK\\"};
+// Directories are kept out of the file list by their type, whatever their
+// names share with files: SUB.TXT and DATA.BAK are listed, OLD.TXT is not.
+const Rows kDataFiles = {"DATA.BAK", "READ", "README.TXT", "SUB.TXT"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Navigation, Move,
+    ::testing::Values(
+        MoveCase{"Drive", {"C:\\"}, "drivesList", "C", kRootDirs, {"readme.1st"}, "C:\\", 0},
+        MoveCase{"Root", {"C:\\"}, "pathsList", "C:\\", kRootDirs, {"readme.1st"}, "C:\\", 1},
+        MoveCase{"BelowRoot",
+                 {"C:\\DATA\\"},
+                 "pathsList",
+                 "C:\\DATA\\",
+                 {"C:\\", "C:\\DATA\\OLD.TXT\\", "C:\\DATA\\SUB\\"},
+                 kDataFiles,
+                 "C:\\DATA\\",
+                 1},
+        MoveCase{"TwoBelowRoot",
+                 {"C:\\DATA\\SUB\\"},
+                 "pathsList",
+                 "C:\\DATA\\SUB\\",
+                 {"C:\\", "C:\\DATA\\", "C:\\DATA\\SUB\\DEEP\\"},
+                 {"inner.txt"},
+                 "C:\\DATA\\SUB\\",
+                 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Navigation, DriveWithoutSubdirectoriesEmptiesThePathList) {
+    FormHarness h("WORK", {{'D', "d"}});
+    makeTree(h);
+    h.dir.write("d/only.txt", "o");
+    h.start();
+    h.doubleClickItem("drivesList", "D");
+    EXPECT_EQ(h.dirsRows(), Rows{});
+    EXPECT_EQ(h.items("pathsList"), Rows{});
+    EXPECT_EQ(h.filesRows(), Rows{"only.txt"});
+    EXPECT_EQ(h.value("Verzeichnis"), "D:\\");
+    EXPECT_EQ(h.value("currPath"), "D:\\");
+}
+
+TEST(Navigation, DriveWhoseDirectoryIsMissingIsReportedAndLeavesEmptyTables) {
+    FormHarness h("WORK", {{'E', "no-such-dir"}});
+    makeTree(h);
+    h.start();
+    h.frontEnd.statusLines.clear();
+    h.doubleClickItem("drivesList", "E");
+    EXPECT_EQ(h.dirsRows(), Rows{});
+    EXPECT_EQ(h.filesRows(), Rows{});
+    EXPECT_EQ(h.value("Verzeichnis"), "E:\\");
+    ASSERT_FALSE(h.frontEnd.statusLines.empty());
+    EXPECT_NE(h.frontEnd.statusLines.back().find("E:\\"), std::string::npos)
+        << h.frontEnd.statusLines.back();
+}
+
+TEST(Navigation, DirectoryThatVanishedIsReportedAndKeepsItsAncestors) {
+    FormHarness h("WORK");
+    makeTree(h);
+    h.setDirsRows({"C:\\DATA\\GONE\\"});
+    h.start();
+    h.frontEnd.statusLines.clear();
+    h.doubleClickItem("pathsList", "C:\\DATA\\GONE\\");
+    EXPECT_EQ(h.dirsRows(), (Rows{"C:\\", "C:\\DATA\\"}));
+    EXPECT_EQ(h.filesRows(), Rows{});
+    ASSERT_FALSE(h.frontEnd.statusLines.empty());
+    EXPECT_NE(h.frontEnd.statusLines.back().find("GONE"), std::string::npos);
+}
+
+TEST(Navigation, BlankPathEntryCountsButMovesNowhere) {
+    FormHarness h("WORK", {{'D', "d"}});
+    makeTree(h);
+    h.start();
+    h.doubleClickItem("pathsList", "C:\\");
+    h.doubleClickItem("drivesList", "D");  // a drive without subdirectories
+    ASSERT_EQ(h.items("pathsList"), Rows{});
+    const Rows files = h.filesRows();
+
+    h.doubleClick("pathsList");  // nothing offered there
+    EXPECT_EQ(h.num(), 3);
+    EXPECT_EQ(h.value("Verzeichnis"), "D:\\");
+    EXPECT_EQ(h.value("currPath"), "D:\\");
+    EXPECT_EQ(h.dirsRows(), Rows{});
+    EXPECT_EQ(h.filesRows(), files);
+}
+
+TEST(Navigation, PathClickOnlyShowsTheEntry) {
+    FormHarness h("WORK");
+    makeTree(h);
+    h.start();
+    h.doubleClickItem("pathsList", "C:\\");
+    const Rows dirs = h.dirsRows(), files = h.filesRows();
+    h.clickItem("pathsList", "C:\\DATA\\");
+    EXPECT_EQ(h.value("currPath"), "C:\\DATA\\");
+    EXPECT_EQ(h.value("Verzeichnis"), "C:\\");
+    EXPECT_EQ(h.dirsRows(), dirs);
+    EXPECT_EQ(h.filesRows(), files);
+    EXPECT_EQ(h.num(), 1);
+}
+
+TEST(Navigation, DriveThenPathReopensTheCursorTheDriveLeftOpen) {
+    FormHarness h("WORK");
+    makeTree(h);
+    h.start();
+    h.doubleClickItem("drivesList", "C");
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    EXPECT_EQ(h.dirsRows(), (Rows{"C:\\", "C:\\DATA\\OLD.TXT\\", "C:\\DATA\\SUB\\"}));
+    EXPECT_EQ(h.filesRows(), kDataFiles);
+}
+
+TEST(Pattern, IgnoredBeforeTheFirstMoveAndAppliedAfter) {
+    FormHarness h("WORK");
+    makeTree(h);
+    h.setDirsRows({"C:\\DATA\\"});
+    h.start();
+    h.typePattern("*.TXT");
+    EXPECT_EQ(h.filesRows(), Rows{});
+    EXPECT_EQ(h.items("Dateilist"), Rows{});
+
+    h.doubleClickItem("pathsList", "C:\\DATA\\");  // uses the pattern typed
+    EXPECT_EQ(h.filesRows(), (Rows{"README.TXT", "SUB.TXT"}));
+    const Rows dirs = h.dirsRows();
+
+    h.typePattern("*.");  // names without an extension
+    EXPECT_EQ(h.filesRows(), Rows{"READ"});
+    EXPECT_EQ(h.items("Dateilist"), Rows{"READ"});
+    EXPECT_EQ(h.dirsRows(), dirs);
+    EXPECT_EQ(h.object("Dateilist").list().selection(), 0);
+}
+
+}  // namespace
+}  // namespace trovix::testing

@@ -1,0 +1,253 @@
+// Opening files by type: the instruction line, the system files, host
+// documents, programs, win.ini associations and the fallback viewer, with
+// stand-in programs that record the arguments they get.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/form/harness.h"
+
+namespace trovix::testing {
+namespace {
+
+using Args = std::vector<std::string>;
+using Box = RecordingFrontEnd::Box;
+using Document = engine::FrontEnd::Document;
+
+class Opening : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logs = h.dir.mkdir("logs");
+        setenv("TROVIX_STUB_LOG", logs.c_str(), 1);
+        h.dir.mkdir("c/DATA");
+        h.dir.mkdir("win/system");
+        // The fallback viewer and the associated programs are stand-ins.
+        std::filesystem::remove(h.winDir + "/trovix.exe");
+        stub(h.winDir + "/trovix.exe");
+        stub(h.winDir + "/notepad.exe");
+        stub(h.winDir + "/edit.exe");
+        stub(h.winDir + "/view.exe");
+        stub(h.winDir + "/Program Files/viewer");
+        h.dir.write("win/win.ini",
+                    "[Extensions]\n"
+                    "txt=notepad.exe ^.txt\n"
+                    "c=edit.exe ^.c\n"
+                    "v=view.exe /r ^.v\n"
+                    "whole=view.exe\n"
+                    "sp=\"W:\\Program Files\\viewer\" ^.sp\n"
+                    "ini=notepad.exe ^.ini\n"
+                    "db=notepad.exe ^.db\n"
+                    "exe=notepad.exe ^.exe\n");
+        h.setDirsRows({"C:\\DATA\\"});
+    }
+    void TearDown() override { unsetenv("TROVIX_STUB_LOG"); }
+
+    static void stub(const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::filesystem::copy_file(TROVIX_STUB_PROGRAM, path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        chmod(path.c_str(), 0755);
+    }
+
+    // Opens the form in C:\DATA\ holding `name` and double-clicks it.
+    void openFile(const std::string& name) {
+        h.dir.write("c/DATA/" + name, "content");
+        h.start();
+        h.doubleClickItem("pathsList", "C:\\DATA\\");
+        h.doubleClickItem("Dateilist", name);
+    }
+
+    // The calls a stand-in recorded, waiting (bounded) for the first one.
+    std::vector<Args> calls(const std::string& program, bool wait = true) {
+        const std::string log = logs + "/" + program + ".log";
+        for (int i = 0; wait && i < 500 && !std::filesystem::exists(log); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::vector<Args> out;
+        const std::string text = readFile(log);
+        Args args;
+        std::string arg;
+        for (char ch : text) {
+            if (ch == '\0') {
+                args.push_back(arg);
+                arg.clear();
+            } else if (ch == '\n' && arg.empty()) {
+                out.push_back(args);
+                args.clear();
+            } else {
+                arg += ch;
+            }
+        }
+        return out;
+    }
+
+    std::string hostPath(const std::string& name) { return h.cRoot + "/DATA/" + name; }
+
+    FormHarness h;
+    std::string logs;
+};
+
+TEST_F(Opening, ClickWritesTheInstructionLine) {
+    h.dir.write("c/DATA/README.TXT", "r");
+    h.start();
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    h.clickItem("Dateilist", "README.TXT");
+    EXPECT_EQ(h.value("Anleitung"), "To start the file README.TXT Doubleclick it!");
+}
+
+struct AssociationCase {
+    const char* name;
+    const char* file;
+    const char* program;
+    Args argsBeforePath;
+};
+
+class Association : public Opening, public ::testing::WithParamInterface<AssociationCase> {};
+
+TEST_P(Association, RunsTheCommandBeforeThePlaceholderWithThePathLast) {
+    const AssociationCase& c = GetParam();
+    openFile(c.file);
+    Args expected = c.argsBeforePath;
+    expected.push_back(hostPath(c.file));
+    EXPECT_EQ(calls(c.program), std::vector<Args>{expected});
+    EXPECT_TRUE(h.frontEnd.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, Association,
+    ::testing::Values(AssociationCase{"ThreeLetters", "README.TXT", "notepad.exe", {}},
+                      AssociationCase{"OneLetter", "main.c", "edit.exe", {}},
+                      AssociationCase{"WordsBeforeThePlaceholder", "pic.v", "view.exe", {"/r"}},
+                      AssociationCase{"NoPlaceholder", "x.whole", "view.exe", {}},
+                      AssociationCase{"QuotedProgramWithSpaces", "x.sp", "viewer", {}},
+                      AssociationCase{"LowerCaseExtension", "readme.txt", "notepad.exe", {}},
+                      AssociationCase{"HostileName", "a$(touch x);b 'c\".txt", "notepad.exe",
+                                      {}},
+                      AssociationCase{"LeadingDash", "-rf.txt", "notepad.exe", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Opening, HostileNameRunsNothingElse) {
+    // Programs start in this process's directory: a command run by mistake
+    // would leave its marker there.
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(h.dir.path());
+    openFile("a$(touch M);touch N;`touch O`.txt");
+    ASSERT_EQ(calls("notepad.exe").size(), 1u);
+    std::filesystem::current_path(previous);
+    for (const char* marker : {"M", "N", "O", "x"}) {
+        EXPECT_FALSE(std::filesystem::exists(h.dir / marker)) << marker;
+    }
+}
+
+TEST_F(Opening, NoAssociationGoesToTheViewerWithThePathAsItsOneArgument) {
+    openFile("photo.xyz");
+    EXPECT_EQ(calls("trovix.exe"), std::vector<Args>{{hostPath("photo.xyz")}});
+}
+
+TEST_F(Opening, NameWithoutExtensionGoesToTheViewer) {
+    openFile("READ");
+    EXPECT_EQ(calls("trovix.exe"), std::vector<Args>{{hostPath("READ")}});
+}
+
+TEST_F(Opening, NoAssociationAndNoViewerIsSorry) {
+    std::filesystem::remove(h.winDir + "/trovix.exe");
+    openFile("photo.xyz");
+    EXPECT_EQ(h.frontEnd.boxes, std::vector<Box>{{"I'm sorry", "No executable for this file"}});
+}
+
+struct DocumentCase {
+    const char* file;
+    Document kind;
+};
+
+class HostDocument : public Opening, public ::testing::WithParamInterface<DocumentCase> {};
+
+TEST_P(HostDocument, OpensInTheHostEvenWhenWinIniAssociatesIt) {
+    openFile(GetParam().file);
+    ASSERT_EQ(h.frontEnd.opened.size(), 1u);
+    EXPECT_EQ(h.frontEnd.opened[0].kind, GetParam().kind);
+    EXPECT_EQ(h.frontEnd.opened[0].path, std::string("C:\\DATA\\") + GetParam().file);
+    EXPECT_TRUE(calls("notepad.exe", false).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dispatch, HostDocument,
+                         ::testing::Values(DocumentCase{"F.FSL", Document::Form},
+                                           DocumentCase{"f.fdl", Document::Form},
+                                           DocumentCase{"T.DB", Document::TableView},
+                                           DocumentCase{"T.DBF", Document::TableView},
+                                           DocumentCase{"R.RSL", Document::Report},
+                                           DocumentCase{"R.RDL", Document::Report},
+                                           DocumentCase{"L.LSL", Document::Library},
+                                           DocumentCase{"L.LDL", Document::Library}));
+
+TEST_F(Opening, ProgramRunsWithNoArgumentAndNeverReachesWinIni) {
+    stub(h.cRoot + "/DATA/TOOL.EXE");
+    h.start();
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    h.doubleClickItem("Dateilist", "TOOL.EXE");
+    EXPECT_EQ(calls("TOOL.EXE"), std::vector<Args>{Args{}});
+    EXPECT_TRUE(calls("notepad.exe", false).empty());
+}
+
+TEST_F(Opening, BatchFileThatCannotRunHereIsReportedWithItsName) {
+    openFile("SETUP.BAT");
+    ASSERT_FALSE(h.frontEnd.statusLines.empty());
+    EXPECT_NE(h.frontEnd.statusLines.back().find("SETUP.BAT"), std::string::npos)
+        << h.frontEnd.statusLines.back();
+    EXPECT_TRUE(h.frontEnd.boxes.empty());
+}
+
+TEST_F(Opening, SystemFileGoesToTheEditorWithNoArgument) {
+    stub(h.winDir + "/system/sysedit.exe");
+    openFile("config.sys");
+    EXPECT_EQ(calls("sysedit.exe"), std::vector<Args>{Args{}});
+    EXPECT_TRUE(calls("trovix.exe", false).empty());
+    EXPECT_TRUE(h.frontEnd.boxes.empty());
+}
+
+struct MissingEditorCase {
+    const char* file;
+    const char* program;  // what runs after the box; "" for a reported batch file
+    Args args;
+};
+
+class MissingEditor : public Opening, public ::testing::WithParamInterface<MissingEditorCase> {};
+
+TEST_P(MissingEditor, ShowsTheBoxThenTakesTheOrdinaryPath) {
+    const MissingEditorCase& c = GetParam();
+    openFile(c.file);
+    EXPECT_EQ(h.frontEnd.boxes,
+              std::vector<Box>{{"Huch !", "Could not find sysedit in the windows - directory"}});
+    if (*c.program) {
+        Args expected = c.args;
+        expected.push_back(hostPath(c.file));
+        EXPECT_EQ(calls(c.program), std::vector<Args>{expected});
+    } else {
+        ASSERT_FALSE(h.frontEnd.statusLines.empty());
+        EXPECT_NE(h.frontEnd.statusLines.back().find(c.file), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemFiles, MissingEditor,
+                         ::testing::Values(MissingEditorCase{"WIN.INI", "notepad.exe", {}},
+                                           MissingEditorCase{"SYSTEM.INI", "notepad.exe", {}},
+                                           MissingEditorCase{"CONFIG.SYS", "trovix.exe", {}},
+                                           MissingEditorCase{"AUTOEXEC.BAT", "", {}}));
+
+TEST_F(Opening, FileDeletedAfterTheListWasBuiltIsAnErrorAndNothingElse) {
+    h.dir.write("c/DATA/gone.txt", "g");
+    h.start();
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    std::filesystem::remove(h.cRoot + "/DATA/gone.txt");
+    h.doubleClickItem("Dateilist", "gone.txt");
+    EXPECT_EQ(h.frontEnd.boxes, std::vector<Box>{{"Error", "File does not exist"}});
+    EXPECT_TRUE(calls("notepad.exe", false).empty());
+    EXPECT_TRUE(h.frontEnd.opened.empty());
+}
+
+}  // namespace
+}  // namespace trovix::testing

@@ -1,0 +1,220 @@
+// The settings file: defaults, each section, malformed lines and where it lives.
+#include "host/core/settings.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "tests/support/tempdir.h"
+
+namespace trovix {
+namespace {
+
+const std::string kHome = "/home/ann";
+const std::string kData = "/home/ann/.local/share";
+const std::string kWork = "/srv/work";
+
+Result<Settings> parse(const std::string& text) {
+    return parseSettings(text, "host.ini", kHome, kData, kWork);
+}
+
+TEST(Settings, DefaultsWithoutAFile) {
+    auto s = parse("");
+    ASSERT_TRUE(s.ok()) << s.error().message();
+    EXPECT_EQ(s->drives.drives(), "CH");
+    EXPECT_EQ(s->drives.root('C'), "/");
+    EXPECT_EQ(s->drives.root('H'), kHome);
+    EXPECT_EQ(s->aliases.at("OSTREL"), kData + "/trovix/tables");
+    EXPECT_EQ(s->aliases.at("ARBEIT"), kWork);
+    EXPECT_EQ(s->windowsDir, kData + "/trovix/windows");
+    EXPECT_EQ(s->windowsSystemDir, kData + "/trovix/windows/system");
+    EXPECT_FALSE(s->playwaveLibrary.has_value());
+    EXPECT_FALSE(s->showHidden);
+    EXPECT_TRUE(s->autoMount);
+}
+
+TEST(Settings, EverySectionIgnoringCaseWithHomeAndNormalisedPaths) {
+    auto s = parse(
+        "; a comment\n"
+        "# another\n"
+        "\n"
+        "[drives]\r\n"
+        "d = /data//projects/\r\n"
+        "W=~/win\n"
+        "automount=0\n"
+        "[ALIASES]\n"
+        "Ostrel=~/tables/./x/..\n"
+        "Extra=/opt/extra\n"
+        "[Windows]\n"
+        "directory=~/win\n"
+        "[Libraries]\n"
+        "PlayWave=/usr/lib/trovix/libplaywave.so\n"
+        "[Search]\n"
+        "showhidden=1\n");
+    ASSERT_TRUE(s.ok()) << s.error().message();
+    EXPECT_EQ(s->drives.drives(), "DW");  // the defaults C and H are replaced
+    EXPECT_EQ(s->drives.root('D'), "/data/projects");
+    EXPECT_EQ(s->drives.root('W'), "/home/ann/win");
+    EXPECT_FALSE(s->autoMount);
+    EXPECT_EQ(s->aliases.at("OSTREL"), "/home/ann/tables");
+    EXPECT_EQ(s->aliases.at("EXTRA"), "/opt/extra");
+    EXPECT_EQ(s->aliases.at("ARBEIT"), kWork);
+    EXPECT_EQ(s->windowsDir, "/home/ann/win");
+    EXPECT_EQ(s->windowsSystemDir, "/home/ann/win/system");
+    EXPECT_EQ(s->playwaveLibrary, "/usr/lib/trovix/libplaywave.so");
+    EXPECT_TRUE(s->showHidden);
+}
+
+TEST(Settings, AutoMountAloneKeepsTheDefaultDrives) {
+    auto s = parse("[Drives]\nAutoMount=0\n");
+    ASSERT_TRUE(s.ok()) << s.error().message();
+    EXPECT_EQ(s->drives.drives(), "CH");
+}
+
+TEST(Settings, SystemDirectoryMayBeSetApart) {
+    auto s = parse("[Windows]\nSystemDirectory=/opt/sys\nDirectory=/opt/win\n");
+    ASSERT_TRUE(s.ok()) << s.error().message();
+    EXPECT_EQ(s->windowsDir, "/opt/win");
+    EXPECT_EQ(s->windowsSystemDir, "/opt/sys");
+}
+
+struct BadCase {
+    const char* what;
+    std::string text;
+    std::string prefix;   // how the message starts
+    std::string mention;  // what else it must name
+};
+
+class BadSettings : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadSettings, AreAnErrorNamingFileAndLine) {
+    const BadCase& c = GetParam();
+    auto s = parse(c.text);
+    ASSERT_FALSE(s.ok()) << c.what;
+    const std::string m = s.error().message();
+    EXPECT_TRUE(m.starts_with(c.prefix)) << c.what << ": " << m;
+    EXPECT_NE(m.find(c.mention), std::string::npos) << c.what << ": " << m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadSettings,
+    ::testing::Values(
+        BadCase{"no equals sign", "[Drives]\nC=/\n\nD /data\n", "host.ini:4: ", "D /data"},
+        BadCase{"header without bracket", "\n[Drives\n", "host.ini:2: ", "[Drives"},
+        BadCase{"text after header", "[Drives] x\n", "host.ini:1: ", "[Drives] x"},
+        BadCase{"unknown section", "[Drvies]\nC=/\n", "host.ini:1: ", "Drvies"},
+        BadCase{"setting before a section", "C=/\n", "host.ini:1: ", "C"},
+        BadCase{"drive of two letters", "[Drives]\nCD=/\n", "host.ini:2: ", "CD"},
+        BadCase{"drive that is a digit", "[Drives]\n1=/\n", "host.ini:2: ", "1"},
+        BadCase{"relative drive", "[Drives]\nD=data\n", "host.ini:2: ", "data"},
+        BadCase{"empty drive", "[Drives]\nD=\n", "host.ini:2: ", "[Drives] D"},
+        BadCase{"other user's home", "[Drives]\nD=~bob/x\n", "host.ini:2: ", "~bob"},
+        BadCase{"drive given twice", "[Drives]\nd=/a\nD=/b\n", "host.ini:3: ", "twice"},
+        BadCase{"bad AutoMount", "[Drives]\nAutoMount=maybe\n", "host.ini:2: ", "maybe"},
+        BadCase{"relative alias", "[Aliases]\nOstrel=tables\n", "host.ini:2: ", "tables"},
+        BadCase{"alias with colons", "[Aliases]\n:Ostrel:=/t\n", "host.ini:2: ", ":Ostrel:"},
+        BadCase{"unknown Windows key", "[Windows]\nDir=/w\n", "host.ini:2: ", "Dir"},
+        BadCase{"relative Windows dir", "[Windows]\nDirectory=w\n", "host.ini:2: ", "w"},
+        BadCase{"unknown library", "[Libraries]\nplaymidi=/x.so\n", "host.ini:2: ", "playmidi"},
+        BadCase{"relative library", "[Libraries]\nplaywave=x.so\n", "host.ini:2: ", "x.so"},
+        BadCase{"bad ShowHidden", "[Search]\nShowHidden=2\n", "host.ini:2: ", "2"},
+        BadCase{"unknown Search key", "[Search]\nHidden=1\n", "host.ini:2: ", "Hidden"},
+        BadCase{"Windows dir on no drive", "[Drives]\nD=/data\n[Windows]\nDirectory=/opt/win\n",
+                "host.ini:4: ", "[Windows] Directory /opt/win"},
+        BadCase{"default Windows dir on no drive", "[Drives]\nD=/data\n",
+                "host.ini: ", "[Windows] Directory"},
+        BadCase{"system dir on no drive",
+                "[Drives]\nW=/opt/win\n[Windows]\nDirectory=/opt/win\nSystemDirectory=/sys\n",
+                "host.ini:5: ", "[Windows] SystemDirectory /sys"}),
+    [](const auto& info) {
+        std::string name;
+        for (char ch : std::string(info.param.what)) {
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return name;
+    });
+
+TEST(Settings, WindowsDirectoryMayBeADriveOfItsOwn) {
+    auto s = parse("[Drives]\nW=/opt/win\n[Windows]\nDirectory=/opt/win\n");
+    ASSERT_TRUE(s.ok()) << s.error().message();
+    EXPECT_EQ(hostToDos(s->drives, s->windowsSystemDir), "W:\\system");
+}
+
+TEST(LoadSettings, MissingFileGivesDefaultsUnlessNamed) {
+    testing::TempDir dir;
+    auto quiet = loadSettings(dir / "host.ini", false, kHome, kData, kWork);
+    ASSERT_TRUE(quiet.ok()) << quiet.error().message();
+    EXPECT_EQ(quiet->drives.drives(), "CH");
+    EXPECT_EQ(quiet->configFile, "");
+
+    auto named = loadSettings(dir / "host.ini", true, kHome, kData, kWork);
+    ASSERT_FALSE(named.ok());
+    EXPECT_NE(named.error().message().find(dir / "host.ini"), std::string::npos);
+}
+
+TEST(LoadSettings, ReadsTheFileAndNamesItInErrors) {
+    testing::TempDir dir;
+    const std::string good = dir.write("good.ini", "[Search]\nShowHidden=yes\n");
+    auto s = loadSettings(good, true, kHome, kData, kWork);
+    ASSERT_TRUE(s.ok()) << s.error().message();
+    EXPECT_TRUE(s->showHidden);
+    EXPECT_EQ(s->configFile, good);
+
+    const std::string bad = dir.write("bad.ini", "[Search]\n\nShowHidden\n");
+    auto b = loadSettings(bad, false, kHome, kData, kWork);
+    ASSERT_FALSE(b.ok());
+    EXPECT_TRUE(b.error().message().starts_with(bad + ":3: ")) << b.error().message();
+
+    auto d = loadSettings(dir.mkdir("adir"), false, kHome, kData, kWork);
+    EXPECT_FALSE(d.ok());
+}
+
+// Sets or clears environment variables for one test and puts them back.
+class EnvironmentGuard {
+public:
+    explicit EnvironmentGuard(std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            const char* v = getenv(n);
+            saved_.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+    }
+    ~EnvironmentGuard() {
+        for (const auto& [n, v] : saved_) {
+            if (v) {
+                setenv(n.c_str(), v->c_str(), 1);
+            } else {
+                unsetenv(n.c_str());
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(SettingsPath, CommandLineThenEnvironmentThenXdgConfigHome) {
+    EnvironmentGuard guard({"TROVIX_CONFIG", "XDG_CONFIG_HOME", "HOME"});
+    setenv("HOME", "/home/ann", 1);
+    setenv("TROVIX_CONFIG", "/etc/trovix.ini", 1);
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(settingsPath(std::string("/tmp/mine.ini")), "/tmp/mine.ini");
+    EXPECT_EQ(settingsPath(std::nullopt), "/etc/trovix.ini");
+    unsetenv("TROVIX_CONFIG");
+    EXPECT_EQ(settingsPath(std::nullopt), "/cfg/trovix/host.ini");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(settingsPath(std::nullopt), "/home/ann/.config/trovix/host.ini");
+    setenv("XDG_CONFIG_HOME", "relative/cfg", 1);  // invalid by XDG rules, ignored
+    EXPECT_EQ(settingsPath(std::nullopt), "/home/ann/.config/trovix/host.ini");
+}
+
+TEST(SettingsPath, DataHomeFollowsXdg) {
+    EnvironmentGuard guard({"XDG_DATA_HOME", "HOME"});
+    setenv("HOME", "/home/ann/", 1);
+    EXPECT_EQ(homeDirectory(), "/home/ann");
+    setenv("XDG_DATA_HOME", "/data/share", 1);
+    EXPECT_EQ(dataHomeDirectory(), "/data/share");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(dataHomeDirectory(), "/home/ann/.local/share");
+}
+
+}  // namespace
+}  // namespace trovix

@@ -1,0 +1,165 @@
+// Windows wildcard rules for file names, and the natural order of a listing.
+#include "host/core/wildcard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace trovix {
+namespace {
+
+struct MatchCase {
+    const char* pattern;
+    const char* name;
+    bool want;
+};
+
+TEST(MatchWildcard, FollowsWindowsRulesIgnoringCase) {
+    const std::vector<MatchCase> cases = {
+        // "*.*" and "*" match every name, with or without a dot.
+        {"*.*", "readme.txt", true},
+        {"*.*", "README", true},
+        {"*.*", "a.b.c", true},
+        {"*.*", ".profile", true},
+        {"*.*", ".", true},
+        {"*", "README", true},
+        {"*", "a.b.c", true},
+        {"**", "x", true},
+        // "*." matches only names without a dot.
+        {"*.", "README", true},
+        {"*.", "readme.txt", false},
+        {"*.", "a.b", false},
+        {"*.", ".profile", false},
+        {"*.", "trailing.", false},
+        {"README.", "readme", true},
+        {"README.", "README.TXT", false},
+        // "?" is exactly one character.
+        {"?", "a", true},
+        {"?", "ab", false},
+        {"??", "a", false},
+        {"file?.txt", "file1.txt", true},
+        {"file?.txt", "file10.txt", false},
+        {"file?.txt", "file.txt", false},
+        {"?", "\xc3\xa9", true},  // one UTF-8 character, two bytes
+        {"??", "\xc3\xa9", false},
+        {"?b",
+         "\xe2\x82\xac"
+         "b",
+         true},               // three bytes
+        {"?", "\xff", true},  // a stray byte counts as one character
+        {"??", "\xff\xfe", true},
+        // Case is ignored for ASCII letters only.
+        {"*.TXT", "readme.txt", true},
+        {"*.txt", "README.TXT", true},
+        {"*.TXT", "readme.txt.bak", false},
+        {"*.TXT", "txt", false},
+        {"*.txt", "a.txt.txt", true},
+        {"README.TXT", "readme.txt", true},
+        {"README.TXT", "readme.txt2", false},
+        {"\xc3\x89*", "\xc3\xa9t\xc3\xa9", false},  // É is not é here
+        // A final ".*" also stands for no extension.
+        {"A?C.*", "ABC", true},
+        {"A?C.*", "abc.txt", true},
+        {"A?C.*", "abc.", true},
+        {"A?C.*", "AC.TXT", false},
+        {"A?C.*", "abcd", false},
+        {"X.*", "X", true},
+        {"X.*", "x.doc", true},
+        {"X.*", "XY", false},
+        {".*", ".profile", true},
+        {".*", "profile", false},
+        // Stars anywhere.
+        {"*a*b", "xaxb", true},
+        {"*a*b", "xaxbx", false},
+        {"a*", "a", true},
+        {"*b*", "abc", true},
+        {"*.d?", "a.db", true},
+        {"*.d?", "a.d", false},
+        {"*ab", "aab", true},  // the star has to give back a character
+        {"a*b*c", "abbbbc", true},
+        {"a*b*c", "acb", false},
+        // Nothing else is special.
+        {"[a].txt", "[a].txt", true},
+        {"[a].txt", "a.txt", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(matchWildcard(c.pattern, c.name), c.want)
+            << "pattern \"" << c.pattern << "\", name \"" << c.name << "\"";
+    }
+}
+
+TEST(MatchWildcard, ManyStarsOnALongNameStillAnswerCorrectly) {
+    const std::string name(255, 'a');
+    EXPECT_FALSE(matchWildcard("*a*a*a*a*a*a*a*b", name));
+    EXPECT_TRUE(matchWildcard("*a*a*a*a*a*a*a*a", name));
+    EXPECT_TRUE(matchWildcard("*a*a*a*a*a*a*a*b", name + "b"));
+    EXPECT_FALSE(matchWildcard("*a*a*a*a*a*a*a*b.*", name + ".txt"));
+}
+
+TEST(IsLiteralPattern, OnlyStarAndQuestionMarkAreWild) {
+    EXPECT_TRUE(isLiteralPattern("README.TXT"));
+    EXPECT_TRUE(isLiteralPattern("[a].txt"));
+    EXPECT_FALSE(isLiteralPattern("*.TXT"));
+    EXPECT_FALSE(isLiteralPattern("file?.txt"));
+}
+
+TEST(NaturalLess, OrdersNumbersByValueIgnoringCaseThenByBytes) {
+    const std::vector<std::string> sorted = {
+        "a1",  // a digit sorts before a letter
+        "a_",  // '_' sorts before the letters, which compare as lower case
+        "alpha",
+        "Beta",
+        "file",
+        "file1",
+        "file1a",
+        "File2.txt",  // same as the next two ignoring case and zeros: bytes decide
+        "file02.txt",
+        "file2.txt",
+        "file10.txt",
+        "file99.txt",
+        "file100.txt",
+        "v9",
+        "v18446744073709551615",
+        "v18446744073709551616",  // beyond 64 bits
+        "x0",
+        "x00",
+        "zeta",
+        "\xc3\xa9t\xc3\xa9",  // bytes above ASCII after the letters
+        "\xff",
+    };
+    std::vector<std::string> shuffled = sorted;
+    std::mt19937 rng(42);
+    for (int round = 0; round < 5; ++round) {
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        std::sort(shuffled.begin(), shuffled.end(),
+                  [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
+        EXPECT_EQ(shuffled, sorted);
+    }
+}
+
+TEST(NaturalLess, IsATotalOrder) {
+    const std::vector<std::string> names = {
+        "",   "0",  "00",  "1",   "01",   "a",   "A",   "a0",   "a00",
+        "A0", "a1", "a01", "a1b", "a01b", "a1B", "a10", "a9",   "ab",
+        "aB", "a_", "a.b", "a 1", "1a",   "10a", "9a",  "\xff", "~",
+    };
+    for (const auto& a : names) {
+        EXPECT_FALSE(naturalLess(a, a)) << a;
+        for (const auto& b : names) {
+            if (a == b)
+                continue;
+            EXPECT_NE(naturalLess(a, b), naturalLess(b, a)) << "\"" << a << "\" vs \"" << b << "\"";
+            for (const auto& c : names) {
+                if (naturalLess(a, b) && naturalLess(b, c)) {
+                    EXPECT_TRUE(naturalLess(a, c)) << a << " < " << b << " < " << c;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace trovix
