@@ -96,6 +96,11 @@ void Methods::moveToPathEntry(const std::string& entry) {
 }
 
 void Methods::pathsListBoxMouseClick(EventInfo& eventInfo) {
+    // As with the double-click, a click where the list offers no entry
+    // leaves the chosen path as it was.
+    if (eventInfo.target().value().empty()) {
+        return;
+    }
     newDirectory = eventInfo.target().value();
     currPath.setValue(newDirectory);
 }

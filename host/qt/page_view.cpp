@@ -55,16 +55,15 @@ PageView::PageView(engine::Form& form, PictureSource pictures, QWidget* parent)
         if (object.kind() == engine::Kind::List) {
             widget = makeList(object, parentWidget);
         } else {
-            auto* drawn = new ObjectWidget(object, pictures_, parentWidget);
-            if (object.def().acceptsTyping)
-                makeTypingBox(object, drawn);
-            widget = drawn;
+            widget = new ObjectWidget(object, pictures_, parentWidget);
         }
         const QPoint origin =
             parentWidget == this ? QPoint() : pageRect(*object.container()).topLeft();
         widget->setGeometry(pageRect(object).translated(-origin));
         widget->setVisible(object.visible());
         widgets_[&object] = widget;
+        if (object.def().acceptsTyping && object.kind() != engine::Kind::List)
+            makeTypingBox(object, static_cast<ObjectWidget*>(widget));
     }
 }
 

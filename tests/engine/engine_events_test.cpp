@@ -44,11 +44,11 @@ TEST_F(EngineTest, NewValueWaitsForTheRunningMethodAndComesOncePerChange) {
          }},
         {"Dateityp", "newValue",
          [&](EventInfo& e) { log_.push_back("newValue " + e.target().value()); }},
-        logged("currPath", "open"),
+        logged("#Text13", "open"),  // the next object in tree order
     });
     form_->open();
     // The queued event runs before the next object's open.
-    EXPECT_THAT(log_, ElementsAre("open ends", "newValue *.*", "currPath.open"));
+    EXPECT_THAT(log_, ElementsAre("open ends", "newValue *.*", "#Text13.open"));
 
     // Typed by the user: delivered at once, and only for a change.
     log_.clear();

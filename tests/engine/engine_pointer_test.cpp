@@ -165,8 +165,12 @@ TEST_F(ListRoutingTest, ClickSelectsTheRowUnderTheRelease) {
     // A double-click on no row (below the last item) changes no selection.
     form_->pointerDoubleClick(Pointer{1400, 3800, {}});
     form_->pointerRelease(Pointer{1400, 3800, {}});
+    // A double-click selects its row itself, whatever the press before it did.
+    form_->pointerDoubleClick(onPathsRow(4));
+    form_->pointerRelease(onPathsRow(4));
     EXPECT_THAT(log_, ElementsAre("mouseDown 3 item3", "mouseUp 3 item3", "mouseClick 2 item2",
-                                  "mouseDouble 2 item2", "mouseUp 2 item2"));
+                                  "mouseDouble 2 item2", "mouseUp 2 item2", "mouseDouble 4 item4",
+                                  "mouseUp 4 item4"));
 }
 
 }  // namespace

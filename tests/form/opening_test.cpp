@@ -156,7 +156,8 @@ TEST_F(Opening, NameWithoutExtensionGoesToTheViewer) {
 TEST_F(Opening, NoAssociationAndNoViewerIsSorry) {
     std::filesystem::remove(h.winDir + "/trovix.exe");
     openFile("photo.xyz");
-    EXPECT_EQ(h.frontEnd.boxes, std::vector<Box>{{"I'm sorry", "No executable for this file"}});
+    const std::vector<Box> sorry = {{"I'm sorry", "No executable for this file"}};
+    EXPECT_EQ(h.frontEnd.boxes, sorry);
 }
 
 struct DocumentCase {
@@ -220,8 +221,8 @@ class MissingEditor : public Opening, public ::testing::WithParamInterface<Missi
 TEST_P(MissingEditor, ShowsTheBoxThenTakesTheOrdinaryPath) {
     const MissingEditorCase& c = GetParam();
     openFile(c.file);
-    EXPECT_EQ(h.frontEnd.boxes,
-              std::vector<Box>{{"Huch !", "Could not find sysedit in the windows - directory"}});
+    const std::vector<Box> huch = {{"Huch !", "Could not find sysedit in the windows - directory"}};
+    EXPECT_EQ(h.frontEnd.boxes, huch);
     if (*c.program) {
         Args expected = c.args;
         expected.push_back(hostPath(c.file));
@@ -244,7 +245,8 @@ TEST_F(Opening, FileDeletedAfterTheListWasBuiltIsAnErrorAndNothingElse) {
     h.doubleClickItem("pathsList", "C:\\DATA\\");
     std::filesystem::remove(h.cRoot + "/DATA/gone.txt");
     h.doubleClickItem("Dateilist", "gone.txt");
-    EXPECT_EQ(h.frontEnd.boxes, std::vector<Box>{{"Error", "File does not exist"}});
+    const std::vector<Box> error = {{"Error", "File does not exist"}};
+    EXPECT_EQ(h.frontEnd.boxes, error);
     EXPECT_TRUE(calls("notepad.exe", false).empty());
     EXPECT_TRUE(h.frontEnd.opened.empty());
 }

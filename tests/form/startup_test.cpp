@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "form/methods.h"
 #include "tests/form/harness.h"
 
 namespace trovix::testing {

@@ -1,0 +1,160 @@
+// The benchmark cases, each beside its floor measured in the same run.
+#include "bench/cases.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+#include "bench/machine.h"
+#include "bench/process.h"
+
+namespace trovix::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+std::vector<double> parseLines(const std::string& text) {
+    std::vector<double> out;
+    std::istringstream in(text);
+    for (double v; in >> v;)
+        out.push_back(v);
+    return out;
+}
+
+// The floor program's repetitions, the first one (a warm-up) left out.
+double floorMedian(const Context& ctx, const char* mode, const Fixture& f, int reps) {
+    const std::string db = ctx.root + "/floor.db";
+    ChildRun run = runChild({ctx.floorProgram, mode, f.hostDir, f.dos, db,
+                             std::to_string(reps + 1)});
+    std::vector<double> times = parseLines(run.out);
+    if (run.status != 0 || times.size() != static_cast<std::size_t>(reps + 1))
+        throw std::runtime_error("the floor program failed");
+    times.erase(times.begin());
+    return median(times);
+}
+
+// A machine whose path list offers the fixtures: the form opened, then
+// moved to the root of C.
+struct Opened {
+    explicit Opened(const Context& ctx, const std::string& tables) : m(ctx.root, tables) {
+        m.start();
+        toRoot();
+    }
+    void toRoot() { m.doubleClickItem("pathsList", "C:\\"); }
+    Machine m;
+};
+
+bool listsMatch(Machine& m, const Fixture& f) {
+    return static_cast<long>(m.items("pathsList").size()) == f.counts.dirs + 1 &&
+           static_cast<long>(m.items("Dateilist").size()) == f.counts.files;
+}
+
+std::string tablesDir(const Context& ctx, const std::string& name) {
+    const std::string dir = ctx.root + "/" + name;
+    removeTree(dir);
+    return dir;
+}
+
+}  // namespace
+
+int Context::repeats(long n) const {
+    const int base = n <= 20000 ? 15 : n <= 200000 ? 9 : 5;
+    return base * repeatScale;
+}
+
+std::vector<Row> navigateCase(const Context& ctx, const Fixture& f) {
+    const int reps = ctx.repeats(f.n);
+    Opened o(ctx, tablesDir(ctx, "tables-navigate"));
+    std::vector<double> times;
+    bool ok = true;
+    for (int r = 0; r <= reps; ++r) {
+        const long row = o.m.rowOf("pathsList", f.dos);
+        const auto t0 = Clock::now();
+        o.m.doubleClickRow("pathsList", row);
+        const double ms = msSince(t0);
+        ok = ok && listsMatch(o.m, f);
+        if (r > 0)
+            times.push_back(ms);
+        o.toRoot();
+    }
+
+    std::vector<double> ls;
+    for (int r = 0; r <= reps; ++r) {
+        ChildRun run = runChild({"ls", "-f", f.hostDir}, {}, true);
+        if (r > 0)
+            ls.push_back(run.wallMs);
+    }
+
+    const std::string n = formatCount(f.n);
+    Row nav{"navigate", n, median(times), floorMedian(ctx, "navigate", f, reps)};
+    nav.ok = ok;
+    if (f.n == 110000)
+        nav.target = 2.0;
+    if (f.n == 1100000)
+        nav.target = 2.5;
+    return {nav, Row{"  ls -f", n, median(ls)}};
+}
+
+std::vector<Row> patternCase(const Context& ctx, const Fixture& f) {
+    const int reps = ctx.repeats(f.n);
+    Opened o(ctx, tablesDir(ctx, "tables-pattern"));
+    o.m.doubleClickItem("pathsList", f.dos);
+    std::vector<double> times;
+    bool ok = true;
+    for (int r = 0; r <= reps; ++r) {
+        // Two spellings of one pattern: the value changes, the rows do not.
+        const char* pattern = r % 2 ? "*.txt" : "*.TXT";
+        const auto t0 = Clock::now();
+        o.m.typePattern(pattern);
+        const double ms = msSince(t0);
+        ok = ok && static_cast<long>(o.m.items("Dateilist").size()) == f.counts.files;
+        if (r > 0)
+            times.push_back(ms);
+    }
+    Row pat{"pattern", formatCount(f.n), median(times), floorMedian(ctx, "files", f, reps)};
+    pat.ok = ok;
+    if (f.n == 110000)
+        pat.target = 1.5;
+    return {pat};
+}
+
+int memoryChild(const std::string& root, const std::string& tables, const std::string& dos) {
+    Context ctx;
+    ctx.root = root;
+    Opened o(ctx, tables);
+    if (!dos.empty())
+        o.m.doubleClickItem("pathsList", dos);
+    return 0;
+}
+
+std::vector<Row> memoryCase(const Context& ctx, const Fixture& f) {
+    auto peakMb = [&](const std::string& dos) {
+        std::vector<double> mb;
+        for (int r = 0; r < 3; ++r) {
+            const std::string tables = tablesDir(ctx, "tables-memory");
+            ChildRun run = runChild({ctx.self, "--memory-child", ctx.root, tables, dos});
+            if (run.status != 0)
+                throw std::runtime_error("the memory child failed");
+            mb.push_back(static_cast<double>(run.maxRssKb) / 1024.0);
+        }
+        return median(mb);
+    };
+    const double idle = peakMb("");
+    const double navigated = peakMb(f.dos);
+    Row row{"peak memory over idle", formatCount(f.n), navigated - idle};
+    row.unit = "MB";
+    row.target = 300;
+    Row idleRow{"  idle form", "-", idle};
+    idleRow.unit = "MB";
+    return {row, idleRow};
+}
+
+}  // namespace trovix::bench

@@ -1,0 +1,46 @@
+// The benchmark cases: navigate, pattern, start and peak memory, each
+// measured beside its floor in the same run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/fixture.h"
+#include "bench/report.h"
+
+namespace trovix::bench {
+
+struct Fixture {
+    long n = 0;
+    std::string hostDir;  // the generated directory
+    std::string dos;      // its DOS path with a final '\': "C:\N110000\"
+    FixtureCounts counts;
+};
+
+struct Context {
+    std::string root;          // holds c/ (drive C) and the table directories
+    std::string self;          // this program, for the memory children
+    std::string floorProgram;  // trovix_floor
+    std::string startTrovix;   // the Qt window to first paint ("" when not built)
+    std::string startQt;       // a minimal Qt Widgets window to first paint
+    int repeatScale = 1;       // more repetitions per case
+
+    int repeats(long n) const;
+};
+
+// The navigation into the directory, the floor program and `ls -f`.
+std::vector<Row> navigateCase(const Context& ctx, const Fixture& f);
+// A pattern change in the directory, and the floor's one listing and inserts.
+std::vector<Row> patternCase(const Context& ctx, const Fixture& f);
+// Peak memory of a process that navigates into the directory, over one that
+// only opens the form.
+std::vector<Row> memoryCase(const Context& ctx, const Fixture& f);
+// The window with a DIRS.DB of 10,000 rows to its first paint, beside a
+// minimal Qt Widgets window.
+std::vector<Row> startCase(const Context& ctx, const Fixture& tenThousandDirs);
+
+// The memory child: opens the form on `tables` and, when `dos` is given,
+// navigates into it. Returns the exit status.
+int memoryChild(const std::string& root, const std::string& tables, const std::string& dos);
+
+}  // namespace trovix::bench

@@ -1,0 +1,155 @@
+// Real Qt mouse and key input on the window reaches the engine as the same
+// events that the form's methods get from scripted input.
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include "host/qt/items_model.h"
+#include "host/qt/look.h"
+#include "tests/qt/qt_window.h"
+
+namespace trovix::testing {
+namespace {
+
+struct RowCase {
+    const char* list;
+    const char* field;
+    long items;
+    long row;  // the row double-clicked, scrolled into view first
+};
+
+class ListDoubleClickTest : public QtWindowTest, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(ListDoubleClickTest, ReachesTheFieldWithTheRowSelectedFirst) {
+    const RowCase c = GetParam();
+    fillList(c.list, c.items);
+    record(c.field, {"mouseDown", "mouseUp", "mouseClick", "mouseDouble"});
+    show();
+    QListView* view = window.page()->listView(object(c.list));
+    ASSERT_NE(view, nullptr);
+    const QModelIndex index = view->model()->index(static_cast<int>(c.row - 1), 0);
+    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    QCoreApplication::processEvents();
+    const QRect row = view->visualRect(index);
+    ASSERT_TRUE(view->viewport()->rect().contains(row.center()));
+
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {},
+                       inWindow(view->viewport(), row.center()));
+
+    const std::string f = c.field;
+    const std::vector<Recorded> expected = {
+        {f, "mouseDown", c.row, true}, {f, "mouseUp", c.row, true},
+        {f, "mouseClick", c.row, true}, {f, "mouseDouble", c.row, true},
+        {f, "mouseUp", c.row, true}};
+    EXPECT_EQ(recorded, expected);
+    // The list shows the engine's selection, and Qt keeps none of its own.
+    EXPECT_EQ(static_cast<qt::ItemsModel*>(view->model())->selection(), c.row);
+    EXPECT_EQ(view->model()->data(index, Qt::BackgroundRole).value<QBrush>().color(),
+              qt::kSelection);
+    EXPECT_TRUE(view->selectionModel()->selectedIndexes().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListDoubleClickTest,
+                         ::testing::Values(RowCase{"pathsList", "pathsListBox", 5, 3},
+                                           RowCase{"Pathslist", "pathsListBox", 1000, 700},
+                                           RowCase{"drivesList", "drivesListBox", 26, 20},
+                                           RowCase{"Dateilist", "Dateilistbox", 40, 3}));
+
+// A list of a million items is one model over the engine's items: no copy,
+// no widget per item, and the row under the pointer is still the right one.
+TEST_F(QtWindowTest, AMillionItemsShowAndTheLastRowIsReachable) {
+    constexpr long kItems = 1'100'000;
+    object("Dateilist").list().setCount(kItems);
+    record("Dateilistbox", {"mouseDouble"});
+    show();
+    QListView* view = window.page()->listView(object("Dateilist"));
+    auto* model = static_cast<qt::ItemsModel*>(view->model());
+    EXPECT_EQ(model->rowCount(), kItems);
+    EXPECT_EQ(model->items().get(), object("Dateilist").list().items().get());
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QModelIndex last = model->index(static_cast<int>(kItems - 1));
+    const QRect row = view->visualRect(last);
+    ASSERT_TRUE(view->viewport()->rect().contains(row.center()));
+
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {},
+                       inWindow(view->viewport(), row.center()));
+
+    ASSERT_EQ(recordedOf("mouseDouble").size(), 1u);
+    EXPECT_EQ(recordedOf("mouseDouble")[0].selection, kItems);
+}
+
+class ExitBoxTest : public QtWindowTest {
+protected:
+    void SetUp() override {
+        record("btnExit", {"mouseDown", "mouseUp", "mouseExit", "mouseEnter"});
+        show();
+        centre = inWindow(qt::pageRect(object("btnExit")).center());
+        recorded.clear();
+    }
+    QPoint centre;
+};
+
+TEST_F(ExitBoxTest, PressAndReleaseOnTheBoxReachItsMouseDownAndMouseUp) {
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, centre);
+
+    const std::vector<Recorded> downUp = {{"btnExit", "mouseDown", 0, true},
+                                          {"btnExit", "mouseUp", 0, true}};
+    std::vector<Recorded> seen;
+    for (const Recorded& r : recorded) {
+        if (r.event == "mouseDown" || r.event == "mouseUp")
+            seen.push_back(r);
+    }
+    EXPECT_EQ(seen, downUp);
+}
+
+TEST_F(ExitBoxTest, ADragOutOfTheBoxStillReleasesOnItWithoutTheMouse) {
+    const QPoint outside = inWindow(QPoint(300, 40));
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, centre);
+    QTest::mouseMove(window.windowHandle(), outside);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, outside);
+
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded.front().event, "mouseDown");
+    EXPECT_EQ(recordedOf("mouseExit").size(), 1u);
+    const std::vector<Recorded> up = {{"btnExit", "mouseUp", 0, false}};
+    EXPECT_EQ(recordedOf("mouseUp"), up);
+    EXPECT_EQ(recorded.back().event, "mouseUp");
+}
+
+// What is typed into the pattern field reaches the engine once, when it is
+// committed: on Enter, or when the focus moves to a list.
+TEST_F(QtWindowTest, TypedPatternIsCommittedOnEnterAndOnLeavingTheField) {
+    record("Dateityp", {"newValue"});
+    show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* box = window.page()->typingBox(object("Dateityp"));
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+
+    QTest::keyClicks(box, "*.txt");
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_EQ(object("Dateityp").value(), "");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(object("Dateityp").value(), "*.txt");
+    EXPECT_EQ(recordedOf("newValue").size(), 1u);
+
+    QTest::keyClicks(box, "x");
+    QListView* files = window.page()->listView(object("Dateilist"));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      inWindow(files->viewport(), QPoint(10, 10)));
+    EXPECT_EQ(object("Dateityp").value(), "*.txtx");
+    EXPECT_EQ(recordedOf("newValue").size(), 2u);
+}
+
+// A value a method writes shows in the field that accepts typing, too.
+TEST_F(QtWindowTest, ValueWrittenByTheFormShowsInTheTypingBox) {
+    show();
+    object("Dateityp").setValue("*.doc");
+    EXPECT_EQ(window.page()->typingBox(object("Dateityp"))->text(), QStringLiteral("*.doc"));
+}
+
+}  // namespace
+}  // namespace trovix::testing

@@ -1,0 +1,84 @@
+// The recording window fixture of the Qt tests.
+#include "tests/qt/qt_window.h"
+
+#include <QApplication>
+#include <QTest>
+#include <ostream>
+
+#include "form/objects.h"
+#include "form/pictures.h"
+
+namespace trovix::testing {
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "test_qt";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
+}
+
+void PrintTo(const Recorded& r, std::ostream* os) {
+    *os << r.object << "." << r.event << "(selection " << r.selection
+        << (r.hasMouse ? ", has mouse)" : ")");
+}
+
+QtWindowTest::QtWindowTest(Settings settings, std::string workingDir)
+    : host(std::move(settings), std::move(workingDir)), window(host, &form::pictureXpm) {
+    auto loaded = engine::Form::load(host, window, form::objectTable());
+    if (!loaded) {
+        ADD_FAILURE() << loaded.error().message();
+        std::abort();
+    }
+    form = std::move(loaded).value();
+}
+
+void QtWindowTest::record(const std::string& name, const std::vector<std::string>& events) {
+    std::vector<engine::Binding> bindings;
+    for (const std::string& event : events) {
+        bindings.push_back({name, event, [this, event](engine::EventInfo& e) {
+                                recorded.push_back({e.target().name(), event,
+                                                    e.target().list().selection(),
+                                                    e.target().hasMouse()});
+                            }});
+    }
+    Status bound = form->bind(std::move(bindings));
+    ASSERT_TRUE(bound.ok()) << bound.error().message();
+}
+
+void QtWindowTest::show() {
+    window.showForm(*form);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+}
+
+QPoint QtWindowTest::inWindow(QPoint pagePoint) const {
+    return window.page()->mapTo(&window, pagePoint);
+}
+
+QPoint QtWindowTest::inWindow(const QWidget* widget, QPoint local) const {
+    return widget->mapTo(&window, local);
+}
+
+void QtWindowTest::fillList(const std::string& name, long count) {
+    engine::ListState& list = form->object(name).list();
+    list.setCount(count);
+    for (long i = 1; i <= count; ++i) {
+        list.setSelection(i);
+        list.setValue("C:\\DIR" + std::to_string(i) + "\\");
+    }
+    list.setSelection(0);
+}
+
+std::vector<Recorded> QtWindowTest::recordedOf(const std::string& event) const {
+    std::vector<Recorded> of;
+    for (const Recorded& r : recorded) {
+        if (r.event == event)
+            of.push_back(r);
+    }
+    return of;
+}
+
+}  // namespace trovix::testing
