@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/picker.h"
 #include "app/start_dir.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
@@ -53,20 +54,6 @@ std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
     return library;
 }
 
-// The chosen directory as the caller of the picker wants it: the form's
-// DOS text, or the host path with a final '/'.
-std::optional<std::string> pickedAnswer(const trovix::Host& host, const std::string& value,
-                                        bool dos) {
-    if (dos)
-        return value;
-    auto path = host.toHost(value);
-    if (!path)
-        return std::nullopt;
-    if (path->empty() || path->back() != '/')
-        *path += '/';
-    return path;
-}
-
 int saveScreenshot(QWidget& window, const std::string& file) {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -83,7 +70,7 @@ int main(int argc, char** argv) {
     using namespace trovix;
     auto parsed = app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed) {
-        fail(parsed.error().message() + " (try trovix --help)");
+        fail(parsed.error().reason + " (try trovix --help)");
         return kExitUsage;
     }
     const app::CommandLine& line = *parsed;
@@ -117,7 +104,9 @@ int main(int argc, char** argv) {
 
     if (line.screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
+    // Qt sees no option of ours: every argument was checked above.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("trovix"));
     QApplication::setApplicationVersion(QStringLiteral(TROVIX_VERSION));
 
@@ -132,7 +121,7 @@ int main(int argc, char** argv) {
         window.onFormReturn = [&](const std::string& value) {
             if (answered)
                 return;
-            auto answer = pickedAnswer(host, value, line.dos);
+            auto answer = app::pickerAnswer(host, value, line.dos);
             if (!answer) {
                 window.showStatus("Cannot hand back " + value + ": no drive holds it");
                 return;

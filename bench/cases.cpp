@@ -87,8 +87,10 @@ std::vector<Row> navigateCase(const Context& ctx, const Fixture& f) {
     }
 
     std::vector<double> ls;
+    ChildOptions quiet;
+    quiet.discardOut = true;
     for (int r = 0; r <= reps; ++r) {
-        ChildRun run = runChild({"ls", "-f", f.hostDir}, {}, true);
+        ChildRun run = runChild({"ls", "-f", f.hostDir}, quiet);
         if (r > 0)
             ls.push_back(run.wallMs);
     }

@@ -35,6 +35,9 @@ std::vector<Row> patternCase(const Context& ctx, const Fixture& f);
 // Peak memory of a process that navigates into the directory, over one that
 // only opens the form.
 std::vector<Row> memoryCase(const Context& ctx, const Fixture& f);
+// The same for the Qt window: moved into the directory before its first
+// paint, over the window opened on empty tables.
+std::vector<Row> windowMemoryCase(const Context& ctx, const Fixture& f);
 // The window with a DIRS.DB of 10,000 rows to its first paint, beside a
 // minimal Qt Widgets window.
 std::vector<Row> startCase(const Context& ctx, const Fixture& tenThousandDirs);

@@ -20,8 +20,7 @@ long long monotonicNs() {
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                  bool discardOut) {
+ChildRun runChild(const std::vector<std::string>& argv, const ChildOptions& options) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -38,8 +37,12 @@ ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::s
     if (pid == 0) {
         int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, 0);
-        dup2(discardOut ? devNull : pipeFds[1], 1);
-        for (const std::string& e : env)
+        dup2(options.discardOut ? devNull : pipeFds[1], 1);
+        if (options.discardErr)
+            dup2(devNull, 2);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
+            _exit(127);
+        for (const std::string& e : options.env)
             putenv(const_cast<char*>(e.c_str()));
         execvp(args[0], args.data());
         _exit(127);

@@ -15,11 +15,15 @@ struct ChildRun {
     long long startNs = 0;    // CLOCK_MONOTONIC just before fork
 };
 
-// Runs argv[0] (searched in PATH) with `env` added to the environment;
-// standard error goes where ours goes, standard input is /dev/null.
-// With `discardOut` the child's output goes to /dev/null instead.
-ChildRun runChild(const std::vector<std::string>& argv,
-                  const std::vector<std::string>& env = {}, bool discardOut = false);
+struct ChildOptions {
+    std::vector<std::string> env;  // added to the environment: "NAME=value"
+    bool discardOut = false;       // standard output to /dev/null, not kept
+    bool discardErr = false;       // standard error to /dev/null, not ours
+    std::string cwd;               // its working directory, if not ours
+};
+
+// Runs argv[0] (searched in PATH); standard input is /dev/null.
+ChildRun runChild(const std::vector<std::string>& argv, const ChildOptions& options = {});
 
 long long monotonicNs();
 

@@ -1,5 +1,5 @@
-// The start case: a window to its first paint, as a separate process from
-// exec to the moment it reports its first paint.
+// The start case and the window's memory: the Qt window as a separate
+// process, measured from exec to the moment it reports its first paint.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -14,9 +14,19 @@ namespace trovix::bench {
 
 namespace {
 
-// The milliseconds from fork to the "paint NS" line the program prints.
-double toFirstPaint(const std::vector<std::string>& argv) {
-    ChildRun run = runChild(argv, {"QT_QPA_PLATFORM=offscreen"});
+struct Painted {
+    double ms = 0;  // from fork to the "paint NS" line the program prints
+    long maxRssKb = 0;
+};
+
+Painted toFirstPaint(const std::vector<std::string>& argv, const std::string& cwd = {}) {
+    // The sound library's complaints about a machine without a sound card
+    // are not ours to show.
+    ChildOptions options;
+    options.env = {"QT_QPA_PLATFORM=offscreen"};
+    options.discardErr = true;
+    options.cwd = cwd;
+    ChildRun run = runChild(argv, options);
     std::istringstream in(run.out);
     std::string word;
     long long paintNs = 0;
@@ -25,8 +35,9 @@ double toFirstPaint(const std::vector<std::string>& argv) {
             break;
     }
     if (run.status != 0 || paintNs == 0)
-        throw std::runtime_error(argv[0] + " reported no first paint");
-    return static_cast<double>(paintNs - run.startNs) / 1e6;
+        throw std::runtime_error(argv[0] + " reported no first paint (exit status " +
+                                 std::to_string(run.status) + ")");
+    return {static_cast<double>(paintNs - run.startNs) / 1e6, run.maxRssKb};
 }
 
 void exec(sqlite3* db, const std::string& sql) {
@@ -38,10 +49,12 @@ void exec(sqlite3* db, const std::string& sql) {
     }
 }
 
-// A settings file for the window: drive C on the fixtures, the tables in
-// `tables` with a DIRS.DB of `rows` rows from the fixture's subdirectories.
-std::string prepareStart(const Context& ctx, const Fixture& f, long rows) {
-    const std::string dir = ctx.root + "/start";
+// A settings file for the window in `root`/`name`: drive C on the fixtures,
+// the tables beside it; with `dirsRows` a DIRS.DB of that many rows (C:\ and
+// the fixture's subdirectories), else the tables the program installs.
+std::string prepareWindow(const Context& ctx, const std::string& name, const Fixture& f,
+                          long dirsRows) {
+    const std::string dir = ctx.root + "/" + name;
     removeTree(dir);
     mkdir(dir.c_str(), 0755);
     const std::string tables = dir + "/tables";
@@ -51,13 +64,15 @@ std::string prepareStart(const Context& ctx, const Fixture& f, long rows) {
                        << "/win\nAutoMount = 0\n[Aliases]\nOstrel = " << tables
                        << "\n[Windows]\nDirectory = " << dir
                        << "/win\nSystemDirectory = " << dir << "/win/system\n";
+    if (dirsRows == 0)
+        return ini;
     sqlite3* db = nullptr;
     if (sqlite3_open((tables + "/DIRS.DB").c_str(), &db) != SQLITE_OK)
         throw std::runtime_error("cannot create DIRS.DB");
     exec(db, "CREATE TABLE dirs (seq INTEGER PRIMARY KEY, directory TEXT); BEGIN");
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO dirs(seq, directory) VALUES (?, ?)", -1, &st, nullptr);
-    for (long i = 0; i < rows; ++i) {
+    for (long i = 0; i < dirsRows; ++i) {
         const std::string row = i == 0 ? "C:\\" : f.dos + dirName(i - 1) + "\\";
         sqlite3_bind_int64(st, 1, i + 1);
         sqlite3_bind_text(st, 2, row.c_str(), -1, SQLITE_TRANSIENT);
@@ -75,13 +90,13 @@ std::string prepareStart(const Context& ctx, const Fixture& f, long rows) {
 std::vector<Row> startCase(const Context& ctx, const Fixture& f) {
     if (ctx.startTrovix.empty() || ctx.startQt.empty())
         return {};
-    const std::string ini = prepareStart(ctx, f, 10000);
+    const std::string ini = prepareWindow(ctx, "start", f, 10000);
     const int reps = 9 * ctx.repeatScale;
     std::vector<double> trovix, minimal;
     // Alternated, so that a slow moment of the machine hits both alike.
     for (int r = 0; r <= reps; ++r) {
-        const double t = toFirstPaint({ctx.startTrovix, "--config", ini});
-        const double q = toFirstPaint({ctx.startQt});
+        const double t = toFirstPaint({ctx.startTrovix, "--config", ini}).ms;
+        const double q = toFirstPaint({ctx.startQt}).ms;
         if (r > 0) {
             trovix.push_back(t);
             minimal.push_back(q);
@@ -90,6 +105,34 @@ std::vector<Row> startCase(const Context& ctx, const Fixture& f) {
     Row row{"start", "10,000", median(trovix), median(minimal)};
     row.target = 1.5;
     return {row};
+}
+
+std::vector<Row> windowMemoryCase(const Context& ctx, const Fixture& f) {
+    if (ctx.startTrovix.empty())
+        return {};
+    auto peakMb = [&](bool navigate) {
+        std::vector<double> mb;
+        for (int r = 0; r < 3; ++r) {
+            // Fresh tables each time, so the idle window starts as empty.
+            const std::string ini = prepareWindow(ctx, "window-memory", f, 0);
+            std::vector<std::string> argv = {ctx.startTrovix, "--config", ini};
+            if (navigate) {
+                argv.push_back("--start");
+                argv.push_back(f.dos);
+            }
+            mb.push_back(static_cast<double>(toFirstPaint(argv, ctx.root + "/c/WORK").maxRssKb) /
+                         1024.0);
+        }
+        return median(mb);
+    };
+    const double idle = peakMb(false);
+    const double shown = peakMb(true);
+    Row row{"window memory over idle", formatCount(f.n), shown - idle};
+    row.unit = "MB";
+    row.target = 300;
+    Row idleRow{"  idle window", "-", idle};
+    idleRow.unit = "MB";
+    return {row, idleRow};
 }
 
 }  // namespace trovix::bench

@@ -3,7 +3,10 @@
 //
 //   trovix_bench --floor PROG [--start-trovix PROG --start-qt PROG]
 //                [--sizes 11000,110000,1100000] [--cases navigate,pattern,start,memory]
-//                [--scale K]
+//                [--scale K] [--root DIR]
+//
+// --root keeps the fixtures in DIR (made when missing) instead of a
+// temporary directory removed at the end.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +40,16 @@ std::set<std::string> parseCases(const std::string& text) {
     return out;
 }
 
+// Children may run in another directory: programs are named absolutely.
+std::string absolute(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
+}
+
 std::string selfPath() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -57,8 +70,11 @@ int run(Context ctx, const std::vector<long>& sizes, const std::set<std::string>
     std::vector<Fixture> fixtures;
     for (long n : sizes) {
         Fixture f = fixture(ctx.root, n);
-        std::fprintf(stderr, "generating %s entries...\n", formatCount(n).c_str());
-        makeFixture(f.hostDir, n);
+        struct stat st;
+        if (stat(f.hostDir.c_str(), &st) != 0) {
+            std::fprintf(stderr, "generating %s entries...\n", formatCount(n).c_str());
+            makeFixture(f.hostDir, n);
+        }
         fixtures.push_back(f);
     }
     std::vector<Row> rows;
@@ -103,6 +119,7 @@ int run(Context ctx, const std::vector<long>& sizes, const std::set<std::string>
         if (cases.count("memory") && f.n == 1100000) {
             std::fprintf(stderr, "memory %s...\n", formatCount(f.n).c_str());
             add(memoryCase(ctx, f));
+            add(windowMemoryCase(ctx, f));
         }
     }
     std::printf("\n");
@@ -122,15 +139,17 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i], value = argv[i + 1];
         if (opt == "--floor")
-            ctx.floorProgram = value;
+            ctx.floorProgram = absolute(value);
         else if (opt == "--start-trovix")
-            ctx.startTrovix = value;
+            ctx.startTrovix = absolute(value);
         else if (opt == "--start-qt")
-            ctx.startQt = value;
+            ctx.startQt = absolute(value);
         else if (opt == "--sizes")
             sizes = parseSizes(value);
         else if (opt == "--cases")
             cases = parseCases(value);
+        else if (opt == "--root")
+            ctx.root = value;
         else if (opt == "--scale")
             ctx.repeatScale = std::max(1, std::atoi(value.c_str()));
         else {
@@ -142,7 +161,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trovix_bench: --floor PROG is needed\n");
         return 2;
     }
-    ctx.root = makeTempDir("trovix-bench");
+    const bool temporary = ctx.root.empty();
+    if (temporary)
+        ctx.root = makeTempDir("trovix-bench");
+    mkdir(ctx.root.c_str(), 0755);
     mkdir((ctx.root + "/c").c_str(), 0755);
     int status = 2;
     try {
@@ -150,6 +172,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "trovix_bench: %s\n", e.what());
     }
-    removeTree(ctx.root);
+    if (temporary)
+        removeTree(ctx.root);
     return status;
 }

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -72,8 +72,8 @@ std::string quoteId(std::string_view name) {
 std::string schemaId(std::string_view name) {
     bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
     for (char c : name) {
-        bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '_';
+        bool word =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         plain = plain && word;
     }
     if (plain && sqlite3_keyword_check(name.data(), static_cast<int>(name.size())))
@@ -154,9 +154,11 @@ FileCheck checkFile(const std::string& path) {
         out.problem = "empty file, not a Trovix table";
     } else if (got < static_cast<ssize_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0) {
         out.problem = "file is not a database";
+    } else if (h[18] == 2 && h[19] == 2) {
+        // Reading it would put -wal and -shm files beside it.
+        out.problem = "not a Trovix table (write-ahead log mode)";
     } else if (h[18] != 1 || h[19] != 1) {
-        // Write-ahead-log files would get -wal and -shm files beside them.
-        out.problem = "not a Trovix table (not in rollback journal mode)";
+        out.problem = "file is not a database";
     } else {
         std::uint32_t pageSize = (std::uint32_t{h[16]} << 8) | h[17];
         if (pageSize == 1)
@@ -360,10 +362,10 @@ Status createTable(const std::string& hostFile, const std::vector<std::string>& 
     // a file that appears meanwhile is never touched.
     std::string temp;
     for (int attempt = 0; temp.empty(); ++attempt) {
-        std::string candidate = dir + "." + base + ".new-" + std::to_string(getpid()) + "-" +
-                                std::to_string(attempt);
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                        0666);
+        std::string candidate =
+            dir + "." + base + ".new-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        int fd =
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
             ::close(fd);
             temp = candidate;
@@ -459,8 +461,8 @@ struct TCursor::Impl {
     bool readOnly = false;
     bool editMode = false;
     bool inTxn = false;
-    bool txnLost = false;       // a failed change was rolled back; refuse the rest of it
-    std::int64_t tailSeq = 0;   // the largest seq, valid in a transaction
+    bool txnLost = false;      // a failed change was rolled back; refuse the rest of it
+    std::int64_t tailSeq = 0;  // the largest seq, valid in a transaction
     int batchRows = kBatchRows;
     std::string lastReported;
 
@@ -599,14 +601,14 @@ struct TCursor::Impl {
         return error;
     }
 
-    Status bindRow(sqlite3_stmt* s, int first, std::size_t row) {
+    // The values stay in `pendValues` until the statement has run.
+    void bindRow(sqlite3_stmt* s, int first, std::size_t row) {
         sqlite3_bind_int64(s, first, pendSeqs[row]);
         for (std::size_t f = 0; f < width(); ++f) {
             const std::string& v = pendValues[row * width() + f];
             sqlite3_bind_text(s, first + 1 + static_cast<int>(f), v.data(),
                               static_cast<int>(v.size()), SQLITE_STATIC);
         }
-        return {};
     }
 
     std::string insertSql(int rows) const {
@@ -700,12 +702,11 @@ struct TCursor::Impl {
         const std::int64_t span = tailSeq - after;
         if (tailSeq > std::numeric_limits<std::int64_t>::max() / 4)
             return Error{kChangeOp, subject, "the table order has no room left"};
-        if (Status s = run("UPDATE " + table + " SET seq = seq + ?1 WHERE seq > ?2",
-                           span + kSeqGap, after);
+        if (Status s = run("UPDATE " + table + " SET seq = seq + ?1 WHERE seq > ?2", span + kSeqGap,
+                           after);
             !s)
             return s;
-        if (Status s = run("UPDATE " + table + " SET seq = seq - ?1 WHERE seq > ?2", span,
-                           tailSeq);
+        if (Status s = run("UPDATE " + table + " SET seq = seq - ?1 WHERE seq > ?2", span, tailSeq);
             !s)
             return s;
         tailSeq += kSeqGap;
@@ -727,6 +728,7 @@ struct TCursor::Impl {
         } else if (!blockToEnd) {
             if (Status s = fetchBlock(seq + 1); !s)
                 return s;
+            blockValid = false;  // the block no longer starts at the current row
             if (!blockSeqs.empty())
                 next = blockSeqs[0];
         }
@@ -772,9 +774,9 @@ struct TCursor::Impl {
         }
         if (updates.empty())
             updates.resize(width());
-        auto st = prepare(updates[index],
-                          "UPDATE " + table + " SET " + quotedFields[index] + " = ?1 WHERE seq = ?2",
-                          kChangeOp);
+        auto st = prepare(
+            updates[index],
+            "UPDATE " + table + " SET " + quotedFields[index] + " = ?1 WHERE seq = ?2", kChangeOp);
         if (!st)
             return st.error();
         sqlite3_bind_text(*st, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
@@ -813,7 +815,9 @@ struct TCursor::Impl {
 
 TCursor::TCursor(Host& host) : host_(host), impl_(std::make_unique<Impl>()) {}
 
-TCursor::~TCursor() { close(); }
+TCursor::~TCursor() {
+    close();
+}
 
 bool TCursor::fail(Error error) {
     std::string line = error.message();
@@ -881,7 +885,9 @@ void TCursor::close() {
     t.blockValid = false;
 }
 
-bool TCursor::isOpen() const { return impl_->db != nullptr; }
+bool TCursor::isOpen() const {
+    return impl_->db != nullptr;
+}
 
 bool TCursor::empty() {
     Impl& t = *impl_;
@@ -919,10 +925,13 @@ bool TCursor::endEdit() {
         return false;
     const bool lost = t.txnLost;
     t.editMode = false;
+    // The failed transaction ends here; the next edit starts afresh.
     t.txnLost = false;
-    if (Status s = t.commit(); !s)
-        return fail(t.abort(s.error()));
-    t.txnLost = false;
+    if (Status s = t.commit(); !s) {
+        Error e = t.abort(s.error());
+        t.txnLost = false;
+        return fail(e);
+    }
     return !lost;
 }
 
@@ -953,7 +962,9 @@ bool TCursor::insertRecord() {
     return true;
 }
 
-bool TCursor::insertAfterRecord() { return insertRecord(); }
+bool TCursor::insertAfterRecord() {
+    return insertRecord();
+}
 
 bool TCursor::home() {
     Impl& t = *impl_;
@@ -990,8 +1001,10 @@ bool TCursor::nextRecord() {
         return false;
     if (Status s = t.fetchBlock(t.seq + 1); !s)
         return fail(s.error());
-    if (t.blockSeqs.empty())
-        return false;  // stays on the last row; the block is loaded again when needed
+    if (t.blockSeqs.empty()) {
+        t.blockValid = false;  // stays on the last row, read again when needed
+        return false;
+    }
     t.seq = t.blockSeqs[0];
     return true;
 }

@@ -10,6 +10,9 @@ namespace trovix::qt {
 ObjectWidget::ObjectWidget(const engine::Object& object, const PictureSource& pictures,
                            QWidget* parent)
     : QWidget(parent), object_(object) {
+    // Qt drops a move without a button at the first widget that does not
+    // track the mouse; tracked, the move passes on up to the page.
+    setMouseTracking(true);
     const engine::Look& look = object.def().look;
     if (look.font)
         setFont(toQFont(*look.font));

@@ -124,6 +124,7 @@ void PageView::makeTypingBox(engine::Object& field, ObjectWidget* frame) {
     edit->setText(QString::fromUtf8(field.value()));
     if (!field.def().accessibleName.empty())
         edit->setAccessibleName(QString::fromStdString(field.def().accessibleName));
+    edit->setMouseTracking(true);
     edit->installEventFilter(this);
     // Enter or leaving the box commits what was typed; the engine delivers
     // newValue when it differs.

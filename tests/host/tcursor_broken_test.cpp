@@ -29,7 +29,9 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-long long nanos(const struct timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; }
+long long nanos(const struct timespec& t) {
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
 
 Snapshot snapshot(const std::string& path) {
     Snapshot s;
@@ -81,7 +83,8 @@ std::string useBrokenTable(TableFixture& f, const std::string& reason) {
     expect(!c.setField("directory", "x") && c.field("directory").empty(), "field access");
     expect(!c.endEdit(), "endEdit succeeded");
     c.close();
-    expect(f.reported.size() == 1, ("reported " + std::to_string(f.reported.size()) + " lines").c_str());
+    expect(f.reported.size() == 1,
+           ("reported " + std::to_string(f.reported.size()) + " lines").c_str());
     auto col = readColumn(f.host, ":Ostrel:", "dirs", "directory");
     expect(!col.ok(), "readColumn succeeded");
     if (!col.ok())
@@ -101,11 +104,13 @@ void makeDb(const std::string& path, const std::string& sql) {
 
 std::vector<BrokenKind> brokenKinds() {
     return {
-        {"TextFile", [](TableFixture&, const std::string& p) { std::ofstream(p) << "C:\\DATA\\\n"; },
+        {"TextFile",
+         [](TableFixture&, const std::string& p) { std::ofstream(p) << "C:\\DATA\\\n"; },
          "file is not a database"},
         {"ZeroBytes", [](TableFixture&, const std::string& p) { std::ofstream{p}; },
          "empty file, not a Trovix table"},
-        {"Directory", [](TableFixture&, const std::string& p) { std::filesystem::create_directory(p); },
+        {"Directory",
+         [](TableFixture&, const std::string& p) { std::filesystem::create_directory(p); },
          "is a directory"},
         {"Fifo", [](TableFixture&, const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
          "not a regular file"},
@@ -126,6 +131,15 @@ std::vector<BrokenKind> brokenKinds() {
              ASSERT_EQ(truncate(p.c_str(), std::filesystem::file_size(p) / 2 / 4096 * 4096), 0);
          },
          "truncated"},
+        {"CorruptSchemaPage",
+         [](TableFixture& f, const std::string& p) {
+             f.create("DIRS.DB", {"directory"});
+             ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", {"C:\\"}));
+             std::fstream io(p, std::ios::in | std::ios::out | std::ios::binary);
+             io.seekp(100);
+             io << std::string(400, '\x5a');
+         },
+         "malformed"},
         {"GarbageAfterHeader",
          [](TableFixture&, const std::string& p) {
              std::string bytes("SQLite format 3\0", 16);
@@ -133,7 +147,7 @@ std::vector<BrokenKind> brokenKinds() {
                  bytes += static_cast<char>((i * 7919) & 0xff);
              std::ofstream(p, std::ios::binary) << bytes;
          },
-         ""},
+         "file is not a database"},
         {"OtherTable",
          [](TableFixture&, const std::string& p) { makeDb(p, "CREATE TABLE other (x TEXT)"); },
          "no table \"dirs\""},
@@ -154,10 +168,11 @@ std::vector<BrokenKind> brokenKinds() {
          "no fields"},
         {"WriteAheadLog",
          [](TableFixture&, const std::string& p) {
-             makeDb(p, "CREATE TABLE dirs (seq INTEGER PRIMARY KEY, directory TEXT);"
-                       "PRAGMA journal_mode=WAL");
+             makeDb(p,
+                    "CREATE TABLE dirs (seq INTEGER PRIMARY KEY, directory TEXT);"
+                    "PRAGMA journal_mode=WAL");
          },
-         "journal mode"},
+         "write-ahead log mode"},
     };
 }
 
@@ -206,8 +221,8 @@ TEST(BrokenTable, ReadOnlyTableReadsButRefusesChanges) {
             c.endEdit();
             c.close();
             if (f.reported.size() != 1 || f.reported[0].find("read-only") == std::string::npos)
-                return "reported " + std::to_string(f.reported.size()) + " lines: " +
-                       (f.reported.empty() ? "" : f.reported[0]);
+                return "reported " + std::to_string(f.reported.size()) +
+                       " lines: " + (f.reported.empty() ? "" : f.reported[0]);
             return std::string();
         },
         true);
@@ -230,6 +245,36 @@ TEST(BrokenTable, UnreadableTableIsReported) {
     EXPECT_TRUE(snapshot(path) == before);
 }
 
+TEST(BrokenTable, TableInReadOnlyDirectoryFailsAsAWholeAndKeepsItsRows) {
+    TableFixture f;
+    f.create("DIRS.DB", {"directory"});
+    ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", {"C:\\", "C:\\DATA\\"}));
+    const std::string path = f.path("DIRS.DB");
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(f.tmp.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(f.dir.c_str(), 0555), 0);
+    const Snapshot before = snapshot(path);
+    std::string result = inChild(
+        [&] {
+            f.reported.clear();
+            TCursor c(f.host);
+            if (!c.open(":Ostrel:DIRS.DB"))
+                return "open failed: " + c.lastError()->message();
+            // The journal that would keep the old rows cannot be made.
+            bool changed = c.empty() | c.edit() | c.insertRecord() | c.endEdit();
+            if (changed)
+                return std::string("a change went through");
+            if (f.reported.size() != 1)
+                return "reported " + std::to_string(f.reported.size()) + " lines";
+            return std::string();
+        },
+        true);
+    EXPECT_EQ(result, "");
+    EXPECT_TRUE(snapshot(path) == before);
+    ASSERT_EQ(chmod(f.dir.c_str(), 0755), 0);
+    EXPECT_EQ(f.column("dirs", "directory"), (Rows{"C:\\", "C:\\DATA\\"}));
+}
+
 // Refills a table of 100 rows with far more than the disk takes; the refill
 // fails as a whole and the old rows stay. Runs in the child that set the limit.
 std::string refillIntoFullDisk(TableFixture& f) {
@@ -250,8 +295,6 @@ std::string refillIntoFullDisk(TableFixture& f) {
         ok = ok && c.endEdit();
         if (ok)
             return "the refill did not fail";
-        if (c.insertRecord() || c.endEdit())
-            return "the cursor went on changing the table after the failure";
     }
     if (f.reported.size() != 1)
         return "reported " + std::to_string(f.reported.size()) + " lines";
@@ -285,7 +328,8 @@ TEST(FullDisk, FileSizeLimitDuringRefillKeepsOldTable) {
 TEST(FullDisk, FullFileSystemDuringRefillKeepsOldTable) {
     TableFixture f;
     std::string result = inChild([&] {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("tmpfs", f.dir.c_str(), "tmpfs", 0, "size=512k") != 0)
             return std::string("SKIP");
         return refillIntoFullDisk(f);

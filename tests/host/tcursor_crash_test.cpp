@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "tests/host/tcursor_fixture.h"
 
@@ -35,7 +36,7 @@ void blockForever(int fd) {
 }
 
 struct KillPoint {
-    int afterRows;  // the child signals after this many inserted rows
+    int afterRows;  // the child signals after this many inserted rows; kRows + 1: after endEdit
     bool stop;      // and then waits to be killed, or runs on to the commit
 };
 
@@ -48,14 +49,15 @@ TEST(KilledRefill, TableHoldsTheOldListingOrTheNewOne) {
     const Rows newRows = listing("C:\\NEW\\LONGER NAMES", kRows);
     const std::string path = f.path("DIRS.DB");
     int sawOld = 0, sawNew = 0;
-    for (KillPoint kp : {KillPoint{0, true}, KillPoint{1, true}, KillPoint{257, true},
-                         KillPoint{kRows / 2, true}, KillPoint{kRows, true}, KillPoint{0, false},
-                         KillPoint{300, false}, KillPoint{kRows - 1, false},
-                         KillPoint{kRows, false}}) {
+    for (KillPoint kp :
+         {KillPoint{0, true}, KillPoint{1, true}, KillPoint{257, true}, KillPoint{kRows / 2, true},
+          KillPoint{kRows, true}, KillPoint{kRows + 1, true}, KillPoint{0, false},
+          KillPoint{300, false}, KillPoint{kRows - 1, false}, KillPoint{kRows, false}}) {
         SCOPED_TRACE("killed after " + std::to_string(kp.afterRows) + " rows, " +
                      (kp.stop ? "stopped there" : "running on"));
-        if (f.column("dirs", "directory") != oldRows)
+        if (f.column("dirs", "directory") != oldRows) {
             ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", oldRows));
+        }
         int ready[2], hold[2];
         ASSERT_EQ(pipe(ready), 0);
         ASSERT_EQ(pipe(hold), 0);
@@ -79,6 +81,7 @@ TEST(KilledRefill, TableHoldsTheOldListingOrTheNewOne) {
             }
             if (!c.endEdit())
                 _exit(4);
+            signalParent(ready[1]);
             blockForever(hold[0]);
             _exit(0);
         }
@@ -93,14 +96,24 @@ TEST(KilledRefill, TableHoldsTheOldListingOrTheNewOne) {
         close(hold[1]);
         ASSERT_TRUE(WIFSIGNALED(status));
 
+        const bool committed = kp.afterRows > kRows;
+        if (kp.stop && !committed) {
+            EXPECT_TRUE(std::ifstream(path + "-journal").good()) << "a journal to roll back";
+        }
+        // The list binding or a cursor may be the first to meet the journal.
+        Rows rows;
+        if (kp.afterRows % 2)
+            rows = f.column("dirs", "directory");
         TCursor c(f.host);
         ASSERT_TRUE(c.open(":Ostrel:DIRS.DB")) << "opens after the kill";
         c.close();
-        Rows rows = f.column("dirs", "directory");
+        if (rows.empty())
+            rows = f.column("dirs", "directory");
         EXPECT_EQ(integrity(path), "ok");
         if (kp.stop) {
-            EXPECT_EQ(rows.size(), oldRows.size());
-            EXPECT_TRUE(rows == oldRows) << "a refill that never committed left changes";
+            EXPECT_EQ(rows.size(), kRows);
+            EXPECT_TRUE(rows == (committed ? newRows : oldRows))
+                << (committed ? "a committed refill was lost" : "an unfinished refill left rows");
         } else {
             EXPECT_TRUE(rows == oldRows || rows == newRows)
                 << "a partial listing of " << rows.size() << " rows";
@@ -110,6 +123,47 @@ TEST(KilledRefill, TableHoldsTheOldListingOrTheNewOne) {
     }
     EXPECT_GT(sawOld, 0);
     std::printf("killed refills: %d left the old listing, %d the new one\n", sawOld, sawNew);
+}
+
+// A writer with a tiny page cache spills into the file before its commit and
+// dies: the file then holds part of the new rows, and only the journal
+// beside it knows the old ones. Whichever comes first, the list binding or a
+// cursor, must roll it back.
+TEST(KilledRefill, HotJournalOfADeadWriterIsRolledBack) {
+    for (bool bindingFirst : {true, false}) {
+        SCOPED_TRACE(bindingFirst ? "readColumn first" : "cursor first");
+        TableFixture f;
+        f.create("DIRS.DB", {"directory"});
+        const Rows oldRows = listing("C:\\OLD", 5000);
+        ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", oldRows));
+        const std::string path = f.path("DIRS.DB");
+        pid_t pid = fork();
+        if (pid == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open(path.c_str(), &db);
+            sqlite3_exec(db,
+                         "PRAGMA cache_size = 5; BEGIN IMMEDIATE; DELETE FROM dirs;"
+                         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                         "WHERE x < 5000) INSERT INTO dirs SELECT x, 'NEW' || x FROM c",
+                         nullptr, nullptr, nullptr);
+            kill(getpid(), SIGKILL);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(std::ifstream(path + "-journal").good());
+        if (bindingFirst) {
+            EXPECT_EQ(f.column("dirs", "directory"), oldRows);
+        } else {
+            TCursor c(f.host);
+            ASSERT_TRUE(c.open(":Ostrel:DIRS.DB"));
+            EXPECT_EQ(c.field("directory"), oldRows[0]);
+        }
+        EXPECT_FALSE(std::ifstream(path + "-journal").good()) << "rolled back";
+        EXPECT_EQ(f.column("dirs", "directory"), oldRows);
+        EXPECT_EQ(integrity(path), "ok");
+        EXPECT_TRUE(f.reported.empty());
+    }
 }
 
 // A listing "P<n>-<round>" of kListRows rows, whole or not at all.

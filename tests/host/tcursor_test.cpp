@@ -45,6 +45,10 @@ struct OrderCase {
     const char* expected;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TableOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(TableOrder, ScriptGivesRowsInTableOrder) {
@@ -110,23 +114,23 @@ TEST_P(TableOrder, ScriptGivesRowsInTableOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, TableOrder,
-    ::testing::Values(
-        OrderCase{"InsertRecordAppends", "", true, "i:A i:B i:C", "A B C"},
-        OrderCase{"InsertAfterRecordAppends", "", true, "a:A a:B a:C", "A B C"},
-        OrderCase{"BothKindsKeepCallOrder", "", true, "i:A a:B i:C a:D", "A B C D"},
-        OrderCase{"AfterHomeGoesSecond", "", true, "i:A i:B i:C h i:X", "A X B C"},
-        OrderCase{"RunAfterCurrentStaysInOrder", "", true, "i:A i:B i:C h n i:X a:Y i:Z",
-                  "A B X Y Z C"},
-        OrderCase{"HomeTwiceInsertsBeforeEarlierInsert", "", true, "i:A i:B h i:X h i:Y",
-                  "A Y X B"},
-        OrderCase{"OverwriteFirstRow", "", true, "i:A i:B h w:Z", "Z B"},
-        OrderCase{"WriteWithNoCurrentAddsRecord", "", true, "w:A", "A"},
-        OrderCase{"WriteWithNoCurrentThenInsert", "", true, "w:A i:B w:C", "A C"},
-        OrderCase{"OpenStandsOnFirstRow", "P Q R", false, "i:X", "P X Q R"},
-        OrderCase{"MiddleOfKeptRows", "P Q R", false, "h n i:X n i:Y", "P Q X R Y"},
-        OrderCase{"NextRecordAtEndStays", "P Q", false, "h n n n i:X", "P Q X"},
-        OrderCase{"CommitInBetween", "", true, "i:A i:B c h i:X c a:Y", "A X Y B"},
-        OrderCase{"EmptyInEditModeDropsEverything", "P Q", false, "i:X e i:A i:B", "A B"}),
+    ::testing::Values(OrderCase{"InsertRecordAppends", "", true, "i:A i:B i:C", "A B C"},
+                      OrderCase{"InsertAfterRecordAppends", "", true, "a:A a:B a:C", "A B C"},
+                      OrderCase{"BothKindsKeepCallOrder", "", true, "i:A a:B i:C a:D", "A B C D"},
+                      OrderCase{"AfterHomeGoesSecond", "", true, "i:A i:B i:C h i:X", "A X B C"},
+                      OrderCase{"RunAfterCurrentStaysInOrder", "", true,
+                                "i:A i:B i:C h n i:X a:Y i:Z", "A B X Y Z C"},
+                      OrderCase{"HomeTwiceInsertsBeforeEarlierInsert", "", true,
+                                "i:A i:B h i:X h i:Y", "A Y X B"},
+                      OrderCase{"OverwriteFirstRow", "", true, "i:A i:B h w:Z", "Z B"},
+                      OrderCase{"WriteWithNoCurrentAddsRecord", "", true, "w:A", "A"},
+                      OrderCase{"WriteWithNoCurrentThenInsert", "", true, "w:A i:B w:C", "A C"},
+                      OrderCase{"OpenStandsOnFirstRow", "P Q R", false, "i:X", "P X Q R"},
+                      OrderCase{"MiddleOfKeptRows", "P Q R", false, "h n i:X n i:Y", "P Q X R Y"},
+                      OrderCase{"NextRecordAtEndStays", "P Q", false, "h n n n i:X", "P Q X"},
+                      OrderCase{"CommitInBetween", "", true, "i:A i:B c h i:X c a:Y", "A X Y B"},
+                      OrderCase{"EmptyInEditModeDropsEverything", "P Q", false, "i:X e i:A i:B",
+                                "A B"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TableCursor, LongRefillCrossesBatchesAndReadsBackInOrder) {
@@ -158,6 +162,44 @@ TEST(TableCursor, LongRefillCrossesBatchesAndReadsBackInOrder) {
         expected.push_back("new" + std::to_string(i));
     expected.insert(expected.end(), rows.begin() + 701, rows.end());
     EXPECT_EQ(f.column("dirs", "directory"), expected);
+}
+
+TEST(TableCursor, WalkEndsOnTheLastRowWhateverTheTableSize) {
+    // Sizes around the read-ahead of 256 rows.
+    for (int n : {1, 255, 256, 257, 512, 513}) {
+        SCOPED_TRACE(n);
+        TableFixture f;
+        f.create("DIRS.DB", {"directory"});
+        Rows rows;
+        for (int i = 0; i < n; ++i)
+            rows.push_back(std::to_string(i));
+        ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", rows));
+        TCursor c(f.host);
+        ASSERT_TRUE(c.open(":Ostrel:DIRS.DB"));
+        Rows seen;
+        for (int guard = 0; guard <= n; ++guard) {
+            seen.push_back(c.field("directory"));
+            if (c.atLast())
+                break;
+            ASSERT_TRUE(c.nextRecord());
+        }
+        EXPECT_EQ(seen, rows);
+        EXPECT_FALSE(c.nextRecord());
+        ASSERT_TRUE(c.home());
+        int steps = 0;
+        while (c.nextRecord() && steps <= n)
+            ++steps;
+        EXPECT_EQ(steps, n - 1) << "nextRecord alone, without atLast";
+        EXPECT_FALSE(c.nextRecord());
+        EXPECT_EQ(c.field("directory"), rows.back()) << "stays on the last row";
+        EXPECT_TRUE(c.atLast());
+        ASSERT_TRUE(c.edit());
+        ASSERT_TRUE(c.insertRecord());
+        ASSERT_TRUE(c.setField("directory", "end"));
+        ASSERT_TRUE(c.endEdit());
+        rows.push_back("end");
+        EXPECT_EQ(f.column("dirs", "directory"), rows);
+    }
 }
 
 TEST(TableCursor, EmptyTableHasNoCurrentRecord) {
@@ -222,10 +264,10 @@ TEST(TableCursor, WrongNamesAreReportedErrors) {
         const char* name;
         const char* reason;
     };
-    for (const Case& k : {Case{":Nowhere:DIRS.DB", "alias Nowhere is not set"},
-                          Case{"DIRS.DB", "no alias"},
-                          Case{":Ostrel:../tables/DIRS.DB", "not a table name"},
-                          Case{":Ostrel:MISSING.DB", "no such file"}}) {
+    for (const Case& k :
+         {Case{":Nowhere:DIRS.DB", "alias Nowhere is not set"}, Case{"DIRS.DB", "no alias"},
+          Case{":Ostrel:../tables/DIRS.DB", "not a table name"},
+          Case{":Ostrel:MISSING.DB", "no such file"}}) {
         TCursor c(f.host);
         f.reported.clear();
         EXPECT_FALSE(c.open(k.name));
@@ -297,8 +339,15 @@ TEST(TableCursor, CloseAndDestructorKeepPendingChanges) {
 TEST(TableCursor, ValuesKeepTheirBytes) {
     TableFixture f;
     f.create("files.db", {"Files"});
-    const Rows names = {"a$(touch M).txt", "a;touch M;.txt", "`x`", "it's \"q\"", "line\nbreak",
-                        "-leading", "\xff\xfe invalid utf-8", std::string(255, 'n'), ""};
+    const Rows names = {"a$(touch M).txt",
+                        "a;touch M;.txt",
+                        "`x`",
+                        "it's \"q\"",
+                        "line\nbreak",
+                        "-leading",
+                        "\xff\xfe invalid utf-8",
+                        std::string(255, 'n'),
+                        ""};
     ASSERT_TRUE(f.fill(":Ostrel:files.db", "Files", names));
     EXPECT_EQ(f.column("files", "Files"), names);
     TCursor c(f.host);

@@ -18,10 +18,10 @@ QImage picture(const char* name) {
 
 const std::set<QRgb>& standardColours() {
     static const std::set<QRgb> colours = {
-        qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),   qRgb(128, 128, 0),
-        qRgb(0, 0, 128),     qRgb(128, 0, 128),   qRgb(0, 128, 128), qRgb(192, 192, 192),
-        qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),   qRgb(255, 255, 0),
-        qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255), qRgb(255, 255, 255)};
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
     return colours;
 }
 
@@ -54,12 +54,15 @@ struct PictureCase {
 
 TEST(Pictures, HaveTheirSizeAndOnlyStandardColours) {
     const std::vector<PictureCase> cases = {
-        {form::kCheckPicture, QSize(31, 29),
+        {form::kCheckPicture,
+         QSize(31, 29),
          {qRgb(0, 128, 0), qRgb(0, 255, 0), qRgb(0, 0, 128), qRgb(128, 128, 128),
           qRgb(192, 192, 192)}},
-        {form::kExitUpPicture, QSize(63, 39),
+        {form::kExitUpPicture,
+         QSize(63, 39),
          {qRgb(128, 0, 0), qRgb(0, 255, 255), qRgb(255, 0, 0), qRgb(255, 255, 255)}},
-        {form::kExitDownPicture, QSize(63, 39),
+        {form::kExitDownPicture,
+         QSize(63, 39),
          {qRgb(128, 0, 0), qRgb(0, 255, 255), qRgb(0, 128, 128), qRgb(255, 255, 255)}},
     };
     for (const PictureCase& c : cases) {
@@ -71,10 +74,10 @@ TEST(Pictures, HaveTheirSizeAndOnlyStandardColours) {
             EXPECT_TRUE(standardColours().count(colour)) << c.name << " " << std::hex << colour;
         for (QRgb colour : c.mustShow)
             EXPECT_TRUE(seen.count(colour | 0xff000000u)) << c.name << " " << std::hex << colour;
-        // The check mark lies on the page's grey, as do the Exit faces.
-        EXPECT_EQ(image.pixelColor(image.width() / 2, 2).rgb() | 0xff000000u,
-                  c.name == std::string(form::kCheckPicture) ? qRgb(192, 192, 192)
-                                                              : image.pixelColor(30, 4).rgb());
+        // The check mark lies on the page's grey, and the Exit faces are of it.
+        const bool isCheck = std::string(c.name) == form::kCheckPicture;
+        EXPECT_EQ(image.pixelColor(isCheck ? QPoint(0, 0) : QPoint(30, 4)), QColor(192, 192, 192))
+            << c.name;
     }
     EXPECT_EQ(form::pictureXpm("nothing"), nullptr);
 }

@@ -18,6 +18,10 @@ struct RowCase {
     long row;  // the row double-clicked, scrolled into view first
 };
 
+void PrintTo(const RowCase& c, std::ostream* os) {
+    *os << c.list << " row " << c.row << " of " << c.items;
+}
+
 class ListDoubleClickTest : public QtWindowTest, public ::testing::WithParamInterface<RowCase> {};
 
 TEST_P(ListDoubleClickTest, ReachesTheFieldWithTheRowSelectedFirst) {
@@ -37,10 +41,11 @@ TEST_P(ListDoubleClickTest, ReachesTheFieldWithTheRowSelectedFirst) {
                        inWindow(view->viewport(), row.center()));
 
     const std::string f = c.field;
-    const std::vector<Recorded> expected = {
-        {f, "mouseDown", c.row, true}, {f, "mouseUp", c.row, true},
-        {f, "mouseClick", c.row, true}, {f, "mouseDouble", c.row, true},
-        {f, "mouseUp", c.row, true}};
+    const std::vector<Recorded> expected = {{f, "mouseDown", c.row, true},
+                                            {f, "mouseUp", c.row, true},
+                                            {f, "mouseClick", c.row, true},
+                                            {f, "mouseDouble", c.row, true},
+                                            {f, "mouseUp", c.row, true}};
     EXPECT_EQ(recorded, expected);
     // The list shows the engine's selection, and Qt keeps none of its own.
     EXPECT_EQ(static_cast<qt::ItemsModel*>(view->model())->selection(), c.row);
@@ -110,12 +115,29 @@ TEST_F(ExitBoxTest, ADragOutOfTheBoxStillReleasesOnItWithoutTheMouse) {
     QTest::mouseMove(window.windowHandle(), outside);
     QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, outside);
 
-    ASSERT_FALSE(recorded.empty());
-    EXPECT_EQ(recorded.front().event, "mouseDown");
-    EXPECT_EQ(recordedOf("mouseExit").size(), 1u);
-    const std::vector<Recorded> up = {{"btnExit", "mouseUp", 0, false}};
-    EXPECT_EQ(recordedOf("mouseUp"), up);
-    EXPECT_EQ(recorded.back().event, "mouseUp");
+    const std::vector<Recorded> expected = {{"btnExit", "mouseEnter", 0, true},
+                                            {"btnExit", "mouseDown", 0, true},
+                                            {"btnExit", "mouseExit", 0, false},
+                                            {"btnExit", "mouseUp", 0, false}};
+    EXPECT_EQ(recorded, expected);
+}
+
+// Moves without a button held reach the engine over the page and over a
+// list alike; the engine makes the enter and exit events of them.
+TEST_F(QtWindowTest, MovesWithoutAButtonMakeEnterAndExit) {
+    record("btnExit", {"mouseEnter", "mouseExit"});
+    record("pathsListBox", {"mouseEnter", "mouseExit"});
+    show();
+    QListView* paths = window.page()->listView(object("pathsList"));
+    QTest::mouseMove(window.windowHandle(), inWindow(qt::pageRect(object("btnExit")).center()));
+    QTest::mouseMove(window.windowHandle(), inWindow(paths->viewport(), QPoint(20, 20)));
+    QTest::mouseMove(window.windowHandle(), inWindow(QPoint(565, 305)));
+
+    const std::vector<Recorded> expected = {{"btnExit", "mouseEnter", 0, true},
+                                            {"btnExit", "mouseExit", 0, false},
+                                            {"pathsListBox", "mouseEnter", 0, true},
+                                            {"pathsListBox", "mouseExit", 0, false}};
+    EXPECT_EQ(recorded, expected);
 }
 
 // What is typed into the pattern field reaches the engine once, when it is

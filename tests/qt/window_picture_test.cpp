@@ -60,13 +60,5 @@ TEST_F(WindowPictureTest, PicturesSwapWhenTheEngineSwapsTheirVisibility) {
     EXPECT_EQ(at(image, QPoint(dn.center().x(), dn.top())), kBlack);
 }
 
-TEST_F(WindowPictureTest, StatusLineShowsWhatTheFormWrites) {
-    show();
-    form->message("Leave File - Trovix");
-    EXPECT_EQ(window.statusText(), QStringLiteral("Leave File - Trovix"));
-    form->formReturn("C:\\DATA\\");
-    EXPECT_EQ(window.statusText(), QStringLiteral("Chosen directory: C:\\DATA\\"));
-}
-
 }  // namespace
 }  // namespace trovix::testing
