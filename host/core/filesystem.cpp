@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "host/core/dospath.h"
@@ -46,6 +47,104 @@ int openError(const std::string& hostDir) {
     return 0;
 }
 
+// A guess at the number of entries from the directory's size, so that a
+// large listing is not moved again and again while it grows.
+std::size_t expectedEntries(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size <= 0)
+        return 64;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(st.st_size) / 24, 64, 1 << 22);
+}
+
+unsigned char foldAscii(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Appends the name's sort key: bytes whose plain order is naturalLess's
+// order, ties aside. A byte other than a digit becomes its folded self; a run
+// of digits becomes '0', the count of its digits after leading zeros, then
+// those digits. NOTE: this must stay the order of naturalCompare in
+// wildcard.cpp: a digit there is compared with another byte as itself, and
+// every digit lies between the same two non-digits as '0' does; two runs
+// compare by their count of significant digits, then digit by digit.
+void appendNaturalKey(std::string_view name, std::string& out) {
+    std::size_t i = 0;
+    while (i < name.size()) {
+        if (!isDigit(name[i])) {
+            out += static_cast<char>(foldAscii(name[i++]));
+            continue;
+        }
+        while (i < name.size() && name[i] == '0')
+            ++i;
+        std::size_t end = i;
+        while (end < name.size() && isDigit(name[end]))
+            ++end;
+        const std::size_t digits = end - i;
+        out += '0';
+        if (digits < 0xFF) {
+            out += static_cast<char>(digits);
+        } else {
+            // Longer runs: 0xFF, then the count in eight bytes, big-endian.
+            out += static_cast<char>(0xFF);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                out += static_cast<char>((static_cast<std::uint64_t>(digits) >> shift) & 0xFF);
+        }
+        out.append(name.substr(i, digits));
+        i = end;
+    }
+}
+
+// Sorts in naturalLess order. Comparing names digit run by digit run costs
+// too much for a directory of a million entries; each name's key is made
+// once, and most comparisons are decided by its first eight bytes alone.
+void sortNaturally(std::vector<DirEntry>& entries) {
+    struct Item {
+        std::uint64_t head;  // the key's first eight bytes, big-endian, zero-padded
+        std::uint64_t offset;
+        std::uint32_t length;
+        std::uint32_t index;
+    };
+    std::string keys;
+    std::vector<Item> items;
+    items.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::size_t offset = keys.size();
+        appendNaturalKey(entries[i].name, keys);
+        items.push_back(Item{0, offset, static_cast<std::uint32_t>(keys.size() - offset),
+                             static_cast<std::uint32_t>(i)});
+    }
+    for (Item& item : items) {
+        // Zero is the least byte, so a key that ends early still sorts first.
+        for (std::size_t k = 0; k < 8; ++k) {
+            const unsigned char byte =
+                k < item.length ? static_cast<unsigned char>(keys[item.offset + k]) : 0;
+            item.head = (item.head << 8) | byte;
+        }
+    }
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const int c = std::memcmp(keys.data() + a.offset, keys.data() + b.offset,
+                                  std::min(a.length, b.length));
+        if (c != 0)
+            return c < 0;
+        if (a.length != b.length)
+            return a.length < b.length;
+        // string_view compares bytes as unsigned, like naturalLess's ties.
+        return std::string_view(entries[a.index].name) < std::string_view(entries[b.index].name);
+    });
+    std::vector<DirEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Item& item : items)
+        sorted.push_back(std::move(entries[item.index]));
+    entries = std::move(sorted);
+}
+
 }  // namespace
 
 Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool showHidden) {
@@ -59,7 +158,7 @@ Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool sho
         return readError(hostDir, err);
     }
     std::vector<DirEntry> entries;
-    entries.reserve(64);
+    entries.reserve(expectedEntries(fd));
     for (;;) {
         errno = 0;
         const dirent* e = readdir(dir);
@@ -87,8 +186,7 @@ Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool sho
     closedir(dir);
     if (err != 0)
         return readError(hostDir, err);
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return naturalLess(a.name, b.name); });
+    sortNaturally(entries);
     return entries;
 }
 

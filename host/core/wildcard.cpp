@@ -30,25 +30,42 @@ std::size_t charLength(std::string_view name, std::size_t i) {
     return len;
 }
 
-// Plain `*` and `?` matching. Greedy: on a mismatch only the last star
-// takes one more byte, which is enough because an earlier star can never
-// help a later one; so the cost is O(pattern * name) at worst.
+// Equal characters at pat[p] and name[n], ASCII case ignored; the length
+// of the character, or 0 when they differ.
+std::size_t sameChar(std::string_view pat, std::size_t p, std::string_view name, std::size_t n) {
+    const std::size_t len = charLength(name, n);
+    if (charLength(pat, p) != len)
+        return 0;
+    for (std::size_t k = 0; k < len; ++k) {
+        if (fold(pat[p + k]) != fold(name[n + k]))
+            return 0;
+    }
+    return len;
+}
+
+// Plain `*` and `?` matching, character by character, so that neither a
+// star nor a byte of the pattern ever splits a character of the name.
+// Greedy: on a mismatch only the last star takes one more character, which
+// is enough because an earlier star can never help a later one; so the cost
+// is O(pattern * name) at worst.
 bool matchPlain(std::string_view pat, std::string_view name) {
     std::size_t p = 0, n = 0;
     std::size_t starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
+        std::size_t len = 0;
         if (p < pat.size() && pat[p] == '*') {
             starP = p++;
             starN = n;
         } else if (p < pat.size() && pat[p] == '?') {
             ++p;
             n += charLength(name, n);
-        } else if (p < pat.size() && fold(pat[p]) == fold(name[n])) {
-            ++p;
-            ++n;
+        } else if (p < pat.size() && (len = sameChar(pat, p, name, n)) > 0) {
+            p += len;
+            n += len;
         } else if (starP != std::string_view::npos) {
             p = starP + 1;
-            n = ++starN;
+            starN += charLength(name, starN);
+            n = starN;
         } else {
             return false;
         }

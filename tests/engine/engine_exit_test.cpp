@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 
 #include "tests/engine/engine_fixture.h"
@@ -24,6 +26,8 @@ struct Script {
     std::vector<Step> steps;
     bool closes;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Script& c, std::ostream* os) { *os << c.name; }
 
 void perform(Form& form, const Step& s) {
     switch (s.act) {

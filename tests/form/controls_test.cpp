@@ -1,6 +1,8 @@
 // The Exit control's pictures and closing, and the OK button's answer.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/form/harness.h"
 
 namespace trovix::testing {
@@ -17,6 +19,8 @@ struct ExitCase {
     const char* name;
     std::vector<std::pair<Step, Expect>> steps;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 class ExitControl : public ::testing::TestWithParam<ExitCase> {};
 

@@ -1,6 +1,8 @@
 // Start-up, moving between drives and directories, and the file list, on
 // the engine over fixture trees and real table files.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/stat.h>
 
 #include "tests/form/harness.h"
@@ -79,6 +81,8 @@ struct MoveCase {
     const char* verzeichnis;
     long fileSelection;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
 class Move : public ::testing::TestWithParam<MoveCase> {};
 

@@ -2,6 +2,8 @@
 // documents, programs, win.ini associations and the fallback viewer, with
 // stand-in programs that record the arguments they get.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -105,6 +107,8 @@ struct AssociationCase {
     const char* program;
     Args argsBeforePath;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const AssociationCase& c, std::ostream* os) { *os << c.name; }
 
 class Association : public Opening, public ::testing::WithParamInterface<AssociationCase> {};
 
@@ -164,6 +168,8 @@ struct DocumentCase {
     const char* file;
     Document kind;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.file; }
 
 class HostDocument : public Opening, public ::testing::WithParamInterface<DocumentCase> {};
 
@@ -215,6 +221,8 @@ struct MissingEditorCase {
     const char* program;  // what runs after the box; "" for a reported batch file
     Args args;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const MissingEditorCase& c, std::ostream* os) { *os << c.file; }
 
 class MissingEditor : public Opening, public ::testing::WithParamInterface<MissingEditorCase> {};
 

@@ -2,6 +2,8 @@
 #include "host/core/profile.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/stat.h>
 
 #include "tests/support/tempdir.h"
@@ -16,6 +18,8 @@ struct ProfileCase {
     const char* key;
     const char* expected;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.what; }
 
 class ProfileRules : public ::testing::TestWithParam<ProfileCase> {};
 

@@ -2,6 +2,8 @@
 #include "host/core/settings.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <stdlib.h>
 
 #include "tests/support/tempdir.h"
@@ -83,6 +85,8 @@ struct BadCase {
     std::string prefix;   // how the message starts
     std::string mention;  // what else it must name
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 
 class BadSettings : public ::testing::TestWithParam<BadCase> {};
 

@@ -1,0 +1,193 @@
+// Trovix killed with SIGKILL at random moments while it refills tables of
+// 50,000 rows: afterwards every table passes SQLite's check, opens in
+// Trovix, and holds the old listing, the new one or none, never a part.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "host/core/tcursor.h"
+#include "tests/reliability/reliability_support.h"
+
+namespace trovix::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long envCount(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atol(v) : fallback;
+}
+
+constexpr int kRows = 50000;
+
+// Directory `letter` with kRows subdirectories and kRows files.
+void makeBigDirectory(const std::string& dir) {
+    char name[32];
+    for (int i = 0; i < kRows; ++i) {
+        std::snprintf(name, sizeof name, "/d%05d", i);
+        ::mkdir((dir + name).c_str(), 0755);
+        std::snprintf(name, sizeof name, "/f%05d.txt", i);
+        writeBytes(dir + name, "");
+    }
+}
+
+struct Listing {
+    Rows dirs, files;
+};
+
+Listing listingOf(const std::string& letter) {
+    Listing l;
+    l.dirs.push_back("C:\\");
+    char name[64];
+    for (int i = 0; i < kRows; ++i) {
+        std::snprintf(name, sizeof name, "C:\\%s\\d%05d\\", letter.c_str(), i);
+        l.dirs.push_back(name);
+        std::snprintf(name, sizeof name, "f%05d.txt", i);
+        l.files.push_back(name);
+    }
+    return l;
+}
+
+const char* kindOf(const Rows& rows, const Rows& a, const Rows& b, const Rows& startUp) {
+    if (rows.empty())
+        return "none";
+    if (rows == a)
+        return "A";
+    if (rows == b)
+        return "B";
+    if (rows == startUp)
+        return "start-up";
+    return nullptr;
+}
+
+TEST(KilledTrovix, EveryTableHoldsAWholeListingOrNoneAfterEachKill) {
+    const long kills = envCount("TROVIX_KILLS", 100);
+    Machine m;
+    makeBigDirectory(m.dir.mkdir("c/A"));
+    makeBigDirectory(m.dir.mkdir("c/B"));
+    const Listing a = listingOf("A"), b = listingOf("B");
+    const Rows startUp = {"C:\\"};  // the working directory c/work has no subdirectory
+    const std::string dirsDb = m.table("DIRS.DB"), filesDb = m.table("files.db");
+    const std::vector<std::string> args = {"--config", m.config, "--rounds", "1", "C:\\A\\",
+                                           "C:\\B\\"};
+
+    // A first run to its end measures how long a start and two refills take.
+    auto calibrationStart = Clock::now();
+    {
+        Driver d(args, m.workDir);
+        ASSERT_TRUE(d.waitFor("done")) << "the driver did not finish";
+        ASSERT_EQ(d.wait(), 0);
+        for (const auto& l : d.lines)
+            ASSERT_FALSE(l.starts_with("status")) << l;
+    }
+    const auto span = Clock::now() - calibrationStart;
+    ASSERT_EQ(sqlRows(dirsDb, "dirs", "directory"), b.dirs);
+
+    std::mt19937 rng(static_cast<unsigned>(envCount("TROVIX_KILL_SEED", 7)));
+    std::uniform_int_distribution<long> delayUs(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(span).count());
+    long partial = 0, unsound = 0, refused = 0, statusLines = 0, inRefill = 0;
+    std::map<std::string, long> seen;
+    for (long k = 0; k < kills; ++k) {
+        SCOPED_TRACE("kill " + std::to_string(k));
+        const auto delay = std::chrono::microseconds(delayUs(rng));
+        {
+            Driver d(args, m.workDir);
+            const auto deadline = Clock::now() + delay;
+            std::string last = "(nothing)";
+            bool finished = false;
+            while (Clock::now() < deadline && !finished) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - Clock::now());
+                auto l = d.line(static_cast<int>(left.count()) + 1);
+                if (!l)
+                    continue;
+                last = *l;
+                finished = l->starts_with("done");
+                if (l->starts_with("status")) {
+                    ++statusLines;
+                    ADD_FAILURE() << *l;
+                }
+            }
+            d.kill();
+            const int status = d.wait();
+            inRefill += last.starts_with("begin");
+            if (!WIFSIGNALED(status) && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+                ADD_FAILURE() << "the driver failed with status " << status;
+        }
+        // Trovix reads first after half the kills, another program after the rest:
+        // whichever meets what the dead writer left must make it whole.
+        Rows dirs, files;
+        if (k % 2 == 0) {
+            auto host = m.host();
+            auto d = readColumn(*host, ":Ostrel:", "dirs", "directory");
+            auto f = readColumn(*host, ":Ostrel:", "files", "Files");
+            if (!d || !f) {
+                ++refused;
+                ADD_FAILURE() << "Trovix cannot read the tables: "
+                              << (d ? f.error().message() : d.error().message());
+                continue;
+            }
+            dirs = *d;
+            files = *f;
+            EXPECT_EQ(sqlRows(dirsDb, "dirs", "directory"), dirs);
+            EXPECT_EQ(sqlRows(filesDb, "files", "Files"), files);
+        } else {
+            auto d = sqlRows(dirsDb, "dirs", "directory");
+            auto f = sqlRows(filesDb, "files", "Files");
+            ASSERT_TRUE(d && f) << "the tables do not read as SQLite tables";
+            dirs = *d;
+            files = *f;
+        }
+        for (const std::string& file : {dirsDb, filesDb}) {
+            const std::string answer = integrity(file);
+            if (answer != "ok") {
+                ++unsound;
+                ADD_FAILURE() << file << ": " << answer;
+            }
+        }
+        const char* dirsKind = kindOf(dirs, a.dirs, b.dirs, startUp);
+        const char* filesKind = kindOf(files, a.files, b.files, Rows{});
+        if (!dirsKind || !filesKind) {
+            ++partial;
+            ADD_FAILURE() << "a partial table: DIRS.DB " << dirs.size() << " rows, files.db "
+                          << files.size() << " rows";
+            continue;
+        }
+        ++seen[std::string("dirs ") + dirsKind];
+        ++seen[std::string("files ") + filesKind];
+    }
+
+    // The tables the last kill left open in Trovix as they are.
+    {
+        Driver d({"--config", m.config}, m.workDir);
+        ASSERT_TRUE(d.waitFor("done"));
+        for (const auto& l : d.lines) {
+            if (l.starts_with("status")) {
+                ++statusLines;
+                ADD_FAILURE() << l;
+            }
+        }
+    }
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(unsound, 0);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(statusLines, 0);
+    // The random moments reach into the refills, not only the start.
+    if (kills >= 20)
+        EXPECT_GT(inRefill, kills / 4);
+    std::printf("kills %ld (%ld inside a navigation), partial tables %ld, unsound %ld, "
+                "status lines %ld\n",
+                kills, inRefill, partial, unsound, statusLines);
+    for (const auto& [what, count] : seen)
+        std::printf("  %s: %ld\n", what.c_str(), count);
+}
+
+}  // namespace
+}  // namespace trovix::testing
