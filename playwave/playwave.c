@@ -6,6 +6,16 @@
 
 #ifdef TROVIX_HAVE_CANBERRA
 #include <canberra.h>
+#ifdef TROVIX_HAVE_ALSA
+#include <alsa/asoundlib.h>
+
+/* ALSA writes to standard error when there is no sound card; a machine
+ * without sound is no error of ours. */
+static void quiet(const char* file, int line, const char* function, int err, const char* fmt,
+                  ...) {
+    (void)file, (void)line, (void)function, (void)err, (void)fmt;
+}
+#endif
 
 /* One context for the process: a sound plays on after playwav returns and
  * needs its context alive until it ends. */
@@ -14,6 +24,9 @@ static ca_context* context;
 __attribute__((visibility("default"))) void playwav(const char* file) {
     if (file == NULL || *file == '\0') return;
     if (context == NULL) {
+#ifdef TROVIX_HAVE_ALSA
+        snd_lib_error_set_handler(quiet);
+#endif
         if (ca_context_create(&context) != CA_SUCCESS) {
             context = NULL;
             return;
