@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "host/core/text.h"
+
 namespace trovix {
 
 namespace {
@@ -21,20 +23,6 @@ std::string_view trimmed(std::string_view s) {
     while (!s.empty() && isBlankChar(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // Quotes count only as a pair around the whole value: "x" and 'x', not "x'.
@@ -73,7 +61,7 @@ std::string profileValue(std::string_view text, std::string_view section, std::s
                 // later one of the same name is not searched.
                 if (inSection)
                     return {};
-                inSection = sameIgnoringCase(trimmed(line.substr(1, close - 1)), wantedSection);
+                inSection = equalsIgnoringCase(trimmed(line.substr(1, close - 1)), wantedSection);
                 continue;
             }
         }
@@ -82,7 +70,7 @@ std::string profileValue(std::string_view text, std::string_view section, std::s
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             continue;
-        if (sameIgnoringCase(trimmed(line.substr(0, eq)), wantedKey)) {
+        if (equalsIgnoringCase(trimmed(line.substr(0, eq)), wantedKey)) {
             return std::string(unquoted(trimmed(line.substr(eq + 1))));
         }
     }
