@@ -4,19 +4,23 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/picker.h"
 #include "app/start_dir.h"
+#include "form/keyboard.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
 #include "host/core/host.h"
 #include "host/core/install.h"
+#include "host/core/mounts.h"
 #include "host/core/settings.h"
 #include "host/qt/form_window.h"
 
@@ -52,6 +56,26 @@ std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
     if (::access(library.c_str(), R_OK) != 0)
         return std::nullopt;
     return library;
+}
+
+// With TROVIX_SHOW_LIBRARIES set, the external libraries the process has
+// really loaded, as the kernel maps them, go to standard error: a check
+// that an installed program uses its own installation.
+void showLoadedLibraries() {
+    if (!std::getenv("TROVIX_SHOW_LIBRARIES"))
+        return;
+    std::ifstream maps("/proc/self/maps");
+    std::vector<std::string> shown;
+    for (std::string line; std::getline(maps, line);) {
+        const auto path = line.find('/');
+        if (path == std::string::npos || line.find("libplaywave", path) == std::string::npos)
+            continue;
+        const std::string file = line.substr(path);
+        if (std::find(shown.begin(), shown.end(), file) == shown.end()) {
+            shown.push_back(file);
+            std::fprintf(stderr, "trovix: loaded %s\n", file.c_str());
+        }
+    }
 }
 
 int saveScreenshot(QWidget& window, const std::string& file) {
@@ -90,6 +114,10 @@ int main(int argc, char** argv) {
         fail(settings.error().message());
         return kExitUsage;
     }
+    // Volumes mounted now become drives; the drive list is made at start.
+    if (settings->autoMount)
+        settings.value().drives =
+            withVolumes(settings->drives, readMountedVolumes("/proc/self/mountinfo"));
     const std::vector<Error> installFailures = installMissing(*settings);
     Host host(*settings, cwd);
     std::optional<app::StartDir> start;
@@ -141,11 +169,16 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<form::TrovixForm> trovix = std::move(created).value();
     window.showForm(trovix->engineForm());
-    host.setReporter([&window](const std::string& text) { window.showStatus(text); });
+    if (Status keys = form::bindKeys(*trovix); !keys) {
+        fail(keys.error().message());
+        return kExitSoftware;
+    }
+    // The window reports the host's failures on its status line from now on.
     for (const Error& failure : installFailures)
         host.report(failure);
 
     trovix->open();
+    showLoadedLibraries();
     if (start) {
         trovix->moveTo(start->dos);
         if (start->note)

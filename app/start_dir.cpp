@@ -10,6 +10,11 @@ namespace trovix::app {
 
 namespace {
 
+bool exists(const std::string& hostPath) {
+    struct stat st {};
+    return ::stat(hostPath.c_str(), &st) == 0;
+}
+
 bool isDirectory(const std::string& hostPath) {
     struct stat st {};
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -20,34 +25,45 @@ std::string parentOf(const std::string& hostPath) {
     return slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
 }
 
+std::string withFinalSeparator(std::string dos) {
+    if (dos.empty() || dos.back() != '\\')
+        dos += '\\';
+    return dos;
+}
+
 }  // namespace
 
 Result<StartDir> resolveStartDir(const Host& host, const std::string& given,
                                  const std::string& workingDir) {
     auto fail = [&](const std::string& reason) { return Error{"Cannot start in", given, reason}; };
     std::string hostPath;
-    if (parseDosPath(given)) {
+    if (const auto dos = parseDosPath(given)) {
         auto translated = host.toHost(given);
         if (!translated)
-            return fail("no drive is mapped for it");
+            return fail(std::string("drive ") + dos->drive + ": is not mapped");
         hostPath = *translated;
     } else {
         hostPath = normaliseHostPath(given.front() == '/' ? given : workingDir + "/" + given);
     }
-    const std::string asked = hostPath;
-    while (!isDirectory(hostPath) && hostPath != "/")
-        hostPath = parentOf(hostPath);
-    if (!isDirectory(hostPath))
-        return fail("no directory above it exists");
-    auto dos = host.toDos(hostPath);
-    if (!dos)
-        return fail("no mapped drive holds it");
+    const auto asked = host.toDos(hostPath);
+    if (!asked)
+        return fail("it lies on no mapped drive");
+    // Up to the nearest directory that exists, but not above the drive.
+    const std::string root = host.driveMap().root((*asked)[0]).value_or("/");
+    std::string at = hostPath;
+    while (!isDirectory(at) && at != root)
+        at = parentOf(at);
+    if (!isDirectory(at)) {
+        return fail(std::string("the directory of drive ") + (*asked)[0] + ":, " + root +
+                    ", does not exist");
+    }
     StartDir start;
-    start.dos = *dos;
-    if (start.dos.back() != '\\')
-        start.dos += '\\';
-    if (hostPath != asked)
-        start.note = "Start directory " + given + " not found; showing " + start.dos;
+    start.dos = withFinalSeparator(host.toDos(at).value_or(*asked));
+    if (at != hostPath) {
+        start.note = "Start directory " + given +
+                     (exists(hostPath) ? " is not a directory" : " does not exist") +
+                     "; showing " + start.dos;
+    }
     return start;
 }
 

@@ -142,7 +142,8 @@ std::vector<Row> memoryCase(const Context& ctx, const Fixture& f) {
         std::vector<double> mb;
         for (int r = 0; r < 3; ++r) {
             const std::string tables = tablesDir(ctx, "tables-memory");
-            ChildRun run = runChild({ctx.self, "--memory-child", ctx.root, tables, dos});
+            ChildRun run =
+                runMeasured(ctx.self, {ctx.self, "--memory-child", ctx.root, tables, dos});
             if (run.status != 0)
                 throw std::runtime_error("the memory child failed");
             mb.push_back(static_cast<double>(run.maxRssKb) / 1024.0);

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cerrno>
 #include <stdexcept>
 
@@ -62,6 +64,29 @@ ChildRun runChild(const std::vector<std::string>& argv, const ChildOptions& opti
     run.wallMs = static_cast<double>(monotonicNs() - run.startNs) / 1e6;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.maxRssKb = usage.ru_maxrss;
+    return run;
+}
+
+int peakOfChild(const std::vector<std::string>& argv) {
+    ChildRun run = runChild(argv);
+    std::printf("peak %ld %lld\n%s", run.maxRssKb, run.startNs, run.out.c_str());
+    std::fflush(stdout);
+    return run.status < 0 ? 1 : run.status;
+}
+
+ChildRun runMeasured(const std::string& self, const std::vector<std::string>& argv,
+                     const ChildOptions& options) {
+    std::vector<std::string> all = {self, "--peak"};
+    all.insert(all.end(), argv.begin(), argv.end());
+    ChildRun run = runChild(all, options);
+    const std::string tag = "peak ";
+    if (run.out.compare(0, tag.size(), tag) == 0) {
+        const std::size_t end = run.out.find('\n');
+        char* rest = nullptr;
+        run.maxRssKb = std::strtol(run.out.c_str() + tag.size(), &rest, 10);
+        run.startNs = std::strtoll(rest, nullptr, 10);
+        run.out.erase(0, end == std::string::npos ? run.out.size() : end + 1);
+    }
     return run;
 }
 

@@ -25,6 +25,15 @@ struct ChildOptions {
 // Runs argv[0] (searched in PATH); standard input is /dev/null.
 ChildRun runChild(const std::vector<std::string>& argv, const ChildOptions& options = {});
 
+// A child's ru_maxrss counts the memory of the process it was forked from
+// until it runs its program; a large parent hides a small child. So this
+// program runs itself afresh with --peak, small, to start the child:
+// peakOfChild runs argv, prints "peak KB FORK_NS" and its standard output
+// after it, and exits with its status; runMeasured gives the child's figures.
+ChildRun runMeasured(const std::string& self, const std::vector<std::string>& argv,
+                     const ChildOptions& options = {});
+int peakOfChild(const std::vector<std::string>& argv);
+
 long long monotonicNs();
 
 double median(std::vector<double> values);

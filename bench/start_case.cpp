@@ -19,14 +19,17 @@ struct Painted {
     long maxRssKb = 0;
 };
 
-Painted toFirstPaint(const std::vector<std::string>& argv, const std::string& cwd = {}) {
+Painted toFirstPaint(const Context& ctx, const std::vector<std::string>& argv,
+                     const std::string& cwd = {}) {
     // The sound library's complaints about a machine without a sound card
     // are not ours to show.
     ChildOptions options;
     options.env = {"QT_QPA_PLATFORM=offscreen"};
     options.discardErr = true;
     options.cwd = cwd;
-    ChildRun run = runChild(argv, options);
+    // Through the small launcher; the time counts from its fork of the
+    // program itself.
+    ChildRun run = runMeasured(ctx.self, argv, options);
     std::istringstream in(run.out);
     std::string word;
     long long paintNs = 0;
@@ -95,8 +98,8 @@ std::vector<Row> startCase(const Context& ctx, const Fixture& f) {
     std::vector<double> trovix, minimal;
     // Alternated, so that a slow moment of the machine hits both alike.
     for (int r = 0; r <= reps; ++r) {
-        const double t = toFirstPaint({ctx.startTrovix, "--config", ini}).ms;
-        const double q = toFirstPaint({ctx.startQt}).ms;
+        const double t = toFirstPaint(ctx, {ctx.startTrovix, "--config", ini}).ms;
+        const double q = toFirstPaint(ctx, {ctx.startQt}).ms;
         if (r > 0) {
             trovix.push_back(t);
             minimal.push_back(q);
@@ -120,7 +123,7 @@ std::vector<Row> windowMemoryCase(const Context& ctx, const Fixture& f) {
                 argv.push_back("--start");
                 argv.push_back(f.dos);
             }
-            mb.push_back(static_cast<double>(toFirstPaint(argv, ctx.root + "/c/WORK").maxRssKb) /
+            mb.push_back(static_cast<double>(toFirstPaint(ctx, argv, ctx.root + "/c/WORK").maxRssKb) /
                          1024.0);
         }
         return median(mb);

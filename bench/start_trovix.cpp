@@ -10,6 +10,9 @@
 
 #include <QApplication>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,8 +25,41 @@
 #include "host/core/settings.h"
 #include "host/qt/form_window.h"
 
+namespace {
+
+// With TROVIX_START_PHASES set, each phase's end goes to standard error in
+// milliseconds since exec, to see where a start spends its time.
+void phase(const char* name) {
+    static const bool wanted = std::getenv("TROVIX_START_PHASES") != nullptr;
+    if (!wanted)
+        return;
+    timespec now{}, start{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // The process's start time, from /proc/self/stat field 22, in clock ticks.
+    std::FILE* f = std::fopen("/proc/self/stat", "r");
+    unsigned long long ticks = 0;
+    if (f) {
+        char buf[1024];
+        const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+        std::fclose(f);
+        buf[n] = 0;
+        const char* p = std::strrchr(buf, ')');
+        for (int field = 2; p && field < 22; ++field)
+            p = std::strchr(p + 1, ' ');
+        if (p)
+            ticks = std::strtoull(p + 1, nullptr, 10);
+    }
+    start.tv_sec = static_cast<time_t>(ticks / sysconf(_SC_CLK_TCK));
+    start.tv_nsec = static_cast<long>((ticks % sysconf(_SC_CLK_TCK)) * (1000000000L / sysconf(_SC_CLK_TCK)));
+    std::fprintf(stderr, "%-12s %7.2f ms\n", name,
+                 (now.tv_sec - start.tv_sec) * 1e3 + (now.tv_nsec - start.tv_nsec) / 1e6);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace trovix;
+    phase("main");
     if ((argc != 3 && argc != 5) || std::string(argv[1]) != "--config" ||
         (argc == 5 && std::string(argv[3]) != "--start")) {
         std::fprintf(stderr, "usage: trovix_start_trovix --config FILE [--start DOSDIR]\n");
@@ -40,9 +76,11 @@ int main(int argc, char** argv) {
     }
     const std::vector<Error> installFailures = installMissing(*settings);
     Host host(*settings, cwd.data());
+    phase("settings");
 
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    phase("application");
     qt::FormWindow window(host, &form::pictureXpm);
     bench::FirstPaint firstPaint(window);
     auto created = form::TrovixForm::create(host, window, form::FormOptions{TROVIX_PLAYWAVE});
@@ -51,13 +89,17 @@ int main(int argc, char** argv) {
         return 70;
     }
     std::unique_ptr<form::TrovixForm> trovix = std::move(created).value();
+    phase("form");
     window.showForm(trovix->engineForm());
+    phase("widgets");
     host.setReporter([&window](const std::string& text) { window.showStatus(text); });
     for (const Error& failure : installFailures)
         host.report(failure);
     trovix->open();
+    phase("open");
     if (argc == 5)
         trovix->moveTo(argv[4]);
     window.show();
+    phase("show");
     return application.exec();
 }

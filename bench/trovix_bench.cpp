@@ -131,6 +131,8 @@ int run(Context ctx, const std::vector<long>& sizes, const std::set<std::string>
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--memory-child") == 0)
         return memoryChild(argv[2], argv[3], argv[4]);
+    if (argc >= 3 && std::strcmp(argv[1], "--peak") == 0)
+        return peakOfChild(std::vector<std::string>(argv + 2, argv + argc));
 
     Context ctx;
     ctx.self = selfPath();

@@ -11,7 +11,9 @@ Result<std::shared_ptr<ExternalLibrary>> ExternalLibrary::load(const std::string
                      "the path is not absolute; libraries are never searched for"};
     }
     dlerror();
-    void* handle = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // NODELETE: a library may keep work running after its call returns (a
+    // sound plays on); unmapping it under that work would crash at exit.
+    void* handle = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         const char* why = dlerror();
         std::string reason = why ? why : "the library cannot be loaded";

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 #include "host/core/dospath.h"
 #include "host/core/host.h"
+#include "host/core/natural_listing.h"
 #include "host/core/text.h"
 #include "host/core/wildcard.h"
 
@@ -56,98 +56,11 @@ std::size_t expectedEntries(int fd) {
     return std::clamp<std::size_t>(static_cast<std::size_t>(st.st_size) / 24, 64, 1 << 22);
 }
 
-unsigned char foldAscii(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Appends the name's sort key: bytes whose plain order is naturalLess's
-// order, ties aside. A byte other than a digit becomes its folded self; a run
-// of digits becomes '0', the count of its digits after leading zeros, then
-// those digits. NOTE: this must stay the order of naturalCompare in
-// wildcard.cpp: a digit there is compared with another byte as itself, and
-// every digit lies between the same two non-digits as '0' does; two runs
-// compare by their count of significant digits, then digit by digit.
-void appendNaturalKey(std::string_view name, std::string& out) {
-    std::size_t i = 0;
-    while (i < name.size()) {
-        if (!isDigit(name[i])) {
-            out += static_cast<char>(foldAscii(name[i++]));
-            continue;
-        }
-        while (i < name.size() && name[i] == '0')
-            ++i;
-        std::size_t end = i;
-        while (end < name.size() && isDigit(name[end]))
-            ++end;
-        const std::size_t digits = end - i;
-        out += '0';
-        if (digits < 0xFF) {
-            out += static_cast<char>(digits);
-        } else {
-            // Longer runs: 0xFF, then the count in eight bytes, big-endian.
-            out += static_cast<char>(0xFF);
-            for (int shift = 56; shift >= 0; shift -= 8)
-                out += static_cast<char>((static_cast<std::uint64_t>(digits) >> shift) & 0xFF);
-        }
-        out.append(name.substr(i, digits));
-        i = end;
-    }
-}
-
-// Sorts in naturalLess order. Comparing names digit run by digit run costs
-// too much for a directory of a million entries; each name's key is made
-// once, and most comparisons are decided by its first eight bytes alone.
-void sortNaturally(std::vector<DirEntry>& entries) {
-    struct Item {
-        std::uint64_t head;  // the key's first eight bytes, big-endian, zero-padded
-        std::uint64_t offset;
-        std::uint32_t length;
-        std::uint32_t index;
-    };
-    std::string keys;
-    std::vector<Item> items;
-    items.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::size_t offset = keys.size();
-        appendNaturalKey(entries[i].name, keys);
-        items.push_back(Item{0, offset, static_cast<std::uint32_t>(keys.size() - offset),
-                             static_cast<std::uint32_t>(i)});
-    }
-    for (Item& item : items) {
-        // Zero is the least byte, so a key that ends early still sorts first.
-        for (std::size_t k = 0; k < 8; ++k) {
-            const unsigned char byte =
-                k < item.length ? static_cast<unsigned char>(keys[item.offset + k]) : 0;
-            item.head = (item.head << 8) | byte;
-        }
-    }
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        const int c = std::memcmp(keys.data() + a.offset, keys.data() + b.offset,
-                                  std::min(a.length, b.length));
-        if (c != 0)
-            return c < 0;
-        if (a.length != b.length)
-            return a.length < b.length;
-        // string_view compares bytes as unsigned, like naturalLess's ties.
-        return std::string_view(entries[a.index].name) < std::string_view(entries[b.index].name);
-    });
-    std::vector<DirEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const Item& item : items)
-        sorted.push_back(std::move(entries[item.index]));
-    entries = std::move(sorted);
-}
-
-}  // namespace
-
-Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool showHidden) {
+// The listing of a host directory, sorted; with a `pattern`, only the names
+// it matches. The pattern is tested as the names are read, before anything
+// else is spent on a name it leaves out.
+Result<std::shared_ptr<NaturalListing>> readListing(const std::string& hostDir, bool showHidden,
+                                                    std::string_view pattern = {}) {
     int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return readError(hostDir, errno);
@@ -157,8 +70,7 @@ Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool sho
         close(fd);
         return readError(hostDir, err);
     }
-    std::vector<DirEntry> entries;
-    entries.reserve(expectedEntries(fd));
+    auto listing = std::make_shared<NaturalListing>(expectedEntries(fd));
     for (;;) {
         errno = 0;
         const dirent* e = readdir(dir);
@@ -174,20 +86,31 @@ Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool sho
         }
         if (std::strchr(name, '\\'))
             continue;  // no DOS path can name it
+        if (!pattern.empty() && !matchWildcard(pattern, name))
+            continue;
         bool isDir = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
             // Follows links: one to a directory is a directory, a dangling one a file.
             struct stat st;
             isDir = fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        entries.push_back(DirEntry{std::string(name), isDir});
+        listing->add(name, isDir);
     }
     int err = errno;
     closedir(dir);
     if (err != 0)
         return readError(hostDir, err);
-    sortNaturally(entries);
-    return entries;
+    listing->sort();
+    return listing;
+}
+
+}  // namespace
+
+Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool showHidden) {
+    auto listing = readListing(hostDir, showHidden);
+    if (!listing)
+        return listing.error();
+    return (*listing)->entries();
 }
 
 FileSystem::FileSystem(Host& host) : host_(host) {
@@ -231,9 +154,10 @@ bool FileSystem::findFirst(std::string_view pattern) {
 bool FileSystem::startSearch(std::string_view pattern) {
     started_ = true;
     searchPattern_ = std::string(pattern);
-    entries_.clear();
+    listing_.reset();
+    selfFirst_ = false;
     next_ = 0;
-    current_ = nullptr;
+    hasCurrent_ = false;
     lastError_.reset();
 
     std::string_view dirPart, namePart;
@@ -283,23 +207,21 @@ bool FileSystem::startSearch(std::string_view pattern) {
         }
         struct stat st;
         bool isDir = stat(joinHost(*hostDir, *found).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        entries_.push_back(DirEntry{std::move(*found), isDir});
+        auto one = std::make_shared<NaturalListing>(1);
+        one->add(*found, isDir);
+        one->sort();
+        listing_ = std::move(one);
         return advance();
     }
 
-    auto listed = listDirectory(*hostDir, showHidden);
+    const bool everything = namePattern_ == "*" || namePattern_ == "*.*";
+    auto listed = readListing(*hostDir, showHidden, everything ? "" : namePattern_);
     if (!listed) {
         lastError_ = Error{kCannotRead, dirName, listed.error().reason};
         return false;
     }
-    entries_ = std::move(listed).value();
-    if (namePattern_ != "*" && namePattern_ != "*.*") {
-        std::erase_if(entries_,
-                      [this](const DirEntry& e) { return !matchWildcard(namePattern_, e.name); });
-    }
-    if (!atRoot && matchWildcard(namePattern_, ".")) {
-        entries_.insert(entries_.begin(), DirEntry{".", true});
-    }
+    listing_ = std::move(listed).value();
+    selfFirst_ = !atRoot && matchWildcard(namePattern_, ".");
     return advance();
 }
 
@@ -314,25 +236,35 @@ bool FileSystem::findNext() {
 }
 
 bool FileSystem::advance() {
-    if (next_ >= entries_.size()) {
-        current_ = nullptr;
+    if (selfFirst_) {
+        selfFirst_ = false;
+        entry_.name = ".";
+        entry_.isDir = true;
+        hasCurrent_ = true;
+        return true;
+    }
+    if (!listing_ || next_ >= listing_->size()) {
+        hasCurrent_ = false;
         return false;
     }
-    current_ = &entries_[next_++];
+    entry_.name.assign(listing_->name(next_));
+    entry_.isDir = listing_->isDir(next_);
+    ++next_;
+    hasCurrent_ = true;
     return true;
 }
 
 std::string FileSystem::fullName() const {
-    if (!current_)
+    if (!hasCurrent_)
         return {};
     // Only the directory's own entry is named "."; listings never hold one.
-    if (current_->name == ".")
+    if (entry_.name == ".")
         return searchDirDos_.substr(0, searchDirDos_.size() - 1);
-    return searchDirDos_ + current_->name;
+    return searchDirDos_ + entry_.name;
 }
 
 const DirEntry* FileSystem::current() const {
-    return current_;
+    return hasCurrent_ ? &entry_ : nullptr;
 }
 
 bool FileSystem::setDir(std::string_view dosDir) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 namespace trovix {
 
 class Host;
+class NaturalListing;
 
 // One entry of a search, as read from the directory.
 struct DirEntry {
@@ -60,7 +62,8 @@ public:
 
     // The current entry: full DOS path, drive to name ("C:\DATA\README.TXT").
     std::string fullName() const;
-    // The current entry's own name and type, from the search.
+    // The current entry's own name and type, from the search; it stays valid
+    // until the search moves on.
     const DirEntry* current() const;
 
     // setDir("C:\DATA") or ("C:\DATA\"); getDrive() gives "C:", getDir() the
@@ -89,9 +92,12 @@ private:
     std::string searchPattern_;
     std::string searchDirDos_;  // directory of the running search, final '\'
     std::string namePattern_;
-    std::vector<DirEntry> entries_;
+    // The running search's matches, packed, and the current one unpacked.
+    std::shared_ptr<const NaturalListing> listing_;
+    bool selfFirst_ = false;  // the directory's own entry comes next, before the listing
     std::size_t next_ = 0;
-    const DirEntry* current_ = nullptr;
+    DirEntry entry_;
+    bool hasCurrent_ = false;
     std::optional<Error> lastError_;
     bool started_ = false;  // a search has begun, so findNext(pattern) may continue it
 };

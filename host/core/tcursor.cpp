@@ -114,6 +114,9 @@ std::uint32_t be32(const unsigned char* p) {
 struct FileCheck {
     std::optional<std::string> problem;
     std::pair<dev_t, ino_t> id{};
+    // No write bit at all: the owner froze the table, and even a process
+    // the OS would let write (root) leaves it as it is.
+    bool writeProtected = false;
 };
 
 // What makes `path` unfit to be one of our tables, judged from the file
@@ -147,6 +150,7 @@ FileCheck checkFile(const std::string& path) {
     ssize_t got = regular ? pread(fd, h, sizeof h, 0) : 0;
     ::close(fd);
     out.id = {st.st_dev, st.st_ino};
+    out.writeProtected = (st.st_mode & 0222) == 0;
     if (!regular) {
         out.problem = "not a regular file";
     } else if (st.st_size == 0) {
@@ -278,7 +282,7 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
         return db.error();
     SchemaRead read = readSchema(db->get(), table);
     bool readWrite = read.rc == SQLITE_READONLY_ROLLBACK;
-    if (readWrite || (forWriting && read.schema)) {
+    if (!check.writeProtected && (readWrite || (forWriting && read.schema))) {
         db = openDb(path, subject, SQLITE_OPEN_READWRITE);
         if (!db)
             return db.error();

@@ -3,6 +3,7 @@
 // feeds raw pointer and key input in; tests do the same with scripted input.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -145,6 +146,8 @@ public:
     virtual void openDocument(Document kind, const std::string& dosPath) = 0;
     // An object's value, visibility, items or selection changed.
     virtual void objectChanged(const Object& object) = 0;
+    // The keyboard focus moved to this list or typing field.
+    virtual void focusChanged(const Object& object) { (void)object; }
 };
 
 // Raw pointer input in page twips. `row` is the 1-based item of a list under
@@ -153,6 +156,24 @@ public:
 struct Pointer {
     int x = 0, y = 0;
     std::optional<long> row;
+};
+
+// Raw key input from the view, as far as the engine gives keys a meaning.
+enum class Key { Up, Down, PageUp, PageDown, Home, End, Enter, Tab, Backtab, Escape, F5, Text };
+struct KeyPress {
+    Key key = Key::Text;
+    std::string text;   // Key::Text: what the key types (UTF-8); with alt, the letter
+    bool alt = false;   // the Alt key is held
+    long pageRows = 1;  // the items one page of the focused list shows
+};
+
+// Where the keyboard reaches the form, by object names (see setKeyMap).
+struct KeyMap {
+    std::vector<std::string> focusOrder;  // lists and typing fields, in Tab order
+    std::string firstFocus;               // has the focus at first; "" for the first in order
+    std::string cancel;                   // Escape clicks it
+    std::map<char, std::string> altKeys;  // Alt with the letter (upper case) clicks it
+    std::function<void()> refresh;        // F5; runs as a method would
 };
 
 class Form {
@@ -192,6 +213,23 @@ public:
     // A value the user typed into a field, committed (Enter or focus out).
     void commitTyped(Object& field, std::string_view text);
 
+    // The keyboard. An unknown name in the map is an Error. Keys on a list
+    // act as the pointer would on its selected item: arrows select and
+    // click, Enter double-clicks, typed letters select the next item whose
+    // name starts with them. Tab and Backtab move the focus, Escape and Alt
+    // with a letter click their objects, F5 runs refresh. Returns whether
+    // the key meant something; a typing field keeps the keys it edits with.
+    Status setKeyMap(KeyMap map);
+    bool keyPress(const KeyPress& key);
+    Object* focus() const { return focus_; }
+    void setFocus(Object& object);  // only an object of the Tab order takes it
+    // A click at the object's centre, as the pointer would make it, when
+    // nothing lies over it there; the pointer is then back where it was.
+    bool clickObject(Object& object);
+    // What a typed prefix is timed by; tests set their own.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
     // Form services for the methods.
     void msgInfo(const std::string& title, const std::string& text);
     void message(const std::string& text);
@@ -220,6 +258,11 @@ private:
     void post(EventKind kind, Object& target);
     void run(EventKind kind, Object& target, bool preFilter);
     void drain();
+    void focusAt(Object* hit);
+    void moveFocus(int step);
+    bool listKey(Object& list, const KeyPress& key);
+    void selectAndClick(Object& list, long selection);
+    void typeAhead(Object& list, const std::string& text);
 
     Host& host_;
     FrontEnd& frontEnd_;
@@ -236,6 +279,14 @@ private:
     Object* downTarget_ = nullptr;
     bool downWasDouble_ = false;  // a double-click's release gives no mouseClick
     std::string status_;
+    std::vector<Object*> focusOrder_;
+    Object* focus_ = nullptr;
+    Object* cancel_ = nullptr;
+    std::map<char, Object*> altKeys_;
+    std::function<void()> refresh_;
+    std::string typed_;  // the prefix typed into the focused list so far
+    std::chrono::steady_clock::time_point typedAt_;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
 };
 
 // A form variable of the methods: `ThisForm.attach("Trovix")`, `ThisForm.close()`.

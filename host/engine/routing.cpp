@@ -93,6 +93,7 @@ void Form::pointerPress(Pointer p) {
     updateHover();
     leftDown_ = true;
     Object* hit = hitTest(p.x, p.y);
+    focusAt(hit);
     selectRow(hit, p);
     downTarget_ = routeTarget(hit);
     downWasDouble_ = false;
@@ -133,6 +134,7 @@ void Form::pointerDoubleClick(Pointer p) {
     updateHover();
     leftDown_ = true;
     Object* hit = hitTest(p.x, p.y);
+    focusAt(hit);
     selectRow(hit, p);
     downTarget_ = routeTarget(hit);
     downWasDouble_ = true;

@@ -2,11 +2,14 @@
 #include "host/qt/form_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QStatusBar>
 
 #include "host/core/host.h"
+#include "host/qt/busy_cursor.h"
 #include "host/qt/look.h"
 #include "host/qt/page_view.h"
 #include "host/qt/table_window.h"
@@ -23,11 +26,26 @@ FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
     palette.setColor(QPalette::WindowText, Qt::black);
     bar->setPalette(palette);
     bar->setAutoFillBackground(true);
+    // A line of its own rather than the bar's passing message, which a
+    // status tip (a menu entry under the pointer) would wipe out; a long
+    // line is cut at the window's edge instead of widening it.
+    status_ = new QLabel(bar);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->setAccessibleName(QStringLiteral("Status line"));
+    bar->addWidget(status_, 1);
     // The window fits the page and the status line, and keeps that size.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    host_.setReporter([this](const std::string& line) { showStatus(line); });
 }
 
-FormWindow::~FormWindow() = default;
+FormWindow::~FormWindow() {
+    host_.setReporter({});
+    // The page goes before the window closes: closing moves the focus out
+    // of a typing box, which would commit into a form that may be gone.
+    delete page_;
+    page_ = nullptr;
+}
 
 void FormWindow::showForm(engine::Form& form) {
     setWindowTitle(QString::fromUtf8(form.formObject().def().text));
@@ -36,14 +54,17 @@ void FormWindow::showForm(engine::Form& form) {
 }
 
 void FormWindow::showStatus(const std::string& line) {
-    statusBar()->showMessage(QString::fromUtf8(line));
+    const QString text = QString::fromUtf8(line);
+    status_->setText(text);
+    status_->setToolTip(text);
 }
 
 QString FormWindow::statusText() const {
-    return statusBar()->currentMessage();
+    return status_->text();
 }
 
 void FormWindow::msgInfo(const std::string& title, const std::string& text) {
+    BusyCursor::Pause notBusy;  // the user has to act now
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(title), QString::fromUtf8(text),
                     QMessageBox::Ok, this);
     box.exec();
@@ -95,6 +116,18 @@ void FormWindow::openDocument(Document kind, const std::string& dosPath) {
 void FormWindow::objectChanged(const engine::Object& object) {
     if (page_)
         page_->objectChanged(object);
+}
+
+void FormWindow::focusChanged(const engine::Object& object) {
+    if (page_)
+        page_->focusChanged(object);
+}
+
+// Keys reach the window when no list or field has the focus.
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+    if (page_ && page_->handleKey(*event))
+        return;
+    QMainWindow::keyPressEvent(event);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,8 @@
 #include "host/engine/form.h"
 #include "host/qt/object_widget.h"
 
+class QLabel;
+
 namespace trovix {
 class Host;
 }
@@ -21,6 +23,7 @@ class PageView;
 class FormWindow : public QMainWindow, public engine::FrontEnd {
     Q_OBJECT
 public:
+    // The host's reports go to this window's status line while it lives.
     FormWindow(Host& host, PictureSource pictures, QWidget* parent = nullptr);
     ~FormWindow() override;
 
@@ -28,6 +31,7 @@ public:
     void showForm(engine::Form& form);
     PageView* page() const { return page_; }
 
+    // The status line keeps a line until the next one replaces it.
     void showStatus(const std::string& line);
     QString statusText() const;
 
@@ -42,9 +46,11 @@ public:
     void closeForm() override;
     void openDocument(Document kind, const std::string& dosPath) override;
     void objectChanged(const engine::Object& object) override;
+    void focusChanged(const engine::Object& object) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void closed();
@@ -52,6 +58,7 @@ private:
     Host& host_;
     PictureSource pictures_;
     PageView* page_ = nullptr;
+    QLabel* status_ = nullptr;
     bool closed_ = false;
 };
 

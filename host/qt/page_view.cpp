@@ -2,32 +2,23 @@
 #include "host/qt/page_view.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <cmath>
+#include <optional>
 
+#include "host/qt/busy_cursor.h"
+#include "host/qt/item_delegate.h"
 #include "host/qt/items_model.h"
+#include "host/qt/key_input.h"
 #include "host/qt/look.h"
 
 namespace trovix::qt {
 
 namespace {
-
-// The engine's selection is drawn by the model; Qt's own focus and hover
-// marks would show a second, different "current" item.
-class PlainItemDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
-    }
-};
 
 bool isMouseEvent(QEvent::Type type) {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
@@ -78,7 +69,7 @@ QWidget* PageView::makeList(const engine::Object& list, QWidget* parent) {
     auto* view = new QListView(parent);
     auto* model = new ItemsModel(view);
     view->setModel(model);
-    view->setItemDelegate(new PlainItemDelegate(view));
+    view->setItemDelegate(new ItemDelegate(view));
     view->setUniformItemSizes(true);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -90,6 +81,7 @@ QWidget* PageView::makeList(const engine::Object& list, QWidget* parent) {
     view->viewport()->setMouseTracking(true);
     view->viewport()->setAttribute(Qt::WA_Hover, false);
     view->viewport()->installEventFilter(this);
+    view->installEventFilter(this);  // the keys typed while it has the focus
     // A list shows its items in the font and on the background of its field.
     const engine::Object* field = list.container();
     if (field && field->def().look.font)
@@ -128,10 +120,15 @@ void PageView::makeTypingBox(engine::Object& field, ObjectWidget* frame) {
     edit->installEventFilter(this);
     // Enter or leaving the box commits what was typed; the engine delivers
     // newValue when it differs.
-    connect(edit, &QLineEdit::editingFinished, this, [this, &field, edit] {
-        form_.commitTyped(field, edit->text().toUtf8().toStdString());
-    });
+    connect(edit, &QLineEdit::editingFinished, this,
+            [this, typing = TypingParts{&field, edit}] { commit(typing); });
     typing_.push_back(TypingParts{&field, edit});
+}
+
+// A new pattern rebuilds the file list, which may take long.
+void PageView::commit(const TypingParts& typing) {
+    BusyCursor busy;
+    form_.commitTyped(*typing.field, typing.edit->text().toUtf8().toStdString());
 }
 
 void PageView::refreshList(const ListParts& parts) {
@@ -162,6 +159,50 @@ void PageView::objectChanged(const engine::Object& object) {
         widget->setVisible(object.visible());
         widget->update();
     }
+}
+
+void PageView::focusChanged(const engine::Object& object) {
+    QWidget* target = listView(object);
+    if (!target)
+        target = typingBox(object);
+    if (target && !target->hasFocus())
+        target->setFocus(Qt::OtherFocusReason);
+    // The focus mark moves from one list to another.
+    for (const ListParts& parts : lists_)
+        parts.view->viewport()->update();
+}
+
+// Qt gives no widget the focus before it is shown.
+void PageView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (const engine::Object* focus = form_.focus())
+        focusChanged(*focus);
+}
+
+long PageView::pageRows() const {
+    const engine::Object* focus = form_.focus();
+    const QListView* view = focus ? listView(*focus) : nullptr;
+    if (!view)
+        return 1;
+    const int row = view->sizeHintForRow(0);
+    return row > 0 ? std::max(1, view->viewport()->height() / row) : 1;
+}
+
+bool PageView::handleKey(const QKeyEvent& event, QLineEdit* typingBox) {
+    const std::optional<engine::KeyPress> press = toKeyPress(event, pageRows());
+    if (!press)
+        return false;
+    if (typingBox && press->key == engine::Key::F5) {
+        // What stands in the box is the pattern the refresh is to use.
+        for (const TypingParts& t : typing_) {
+            if (t.edit == typingBox)
+                commit(t);
+        }
+    }
+    std::optional<BusyCursor> busy;
+    if (press->key == engine::Key::Enter || press->key == engine::Key::F5)
+        busy.emplace();
+    return form_.keyPress(*press);
 }
 
 QWidget* PageView::widgetFor(const engine::Object& object) const {
@@ -224,8 +265,10 @@ void PageView::forward(QEvent::Type type, QPointF pagePos, Qt::MouseButton butto
                 form_.pointerPress(p);
             break;
         case QEvent::MouseButtonDblClick:
-            if (button == Qt::LeftButton)
+            if (button == Qt::LeftButton) {
+                BusyCursor busy;
                 form_.pointerDoubleClick(p);
+            }
             break;
         case QEvent::MouseButtonRelease:
             if (button == Qt::LeftButton)
@@ -260,6 +303,8 @@ void PageView::leaveEvent(QEvent*) {
 // had fallen on the page. A list's own handling is eaten: the selection is
 // the engine's. A typing box keeps its own, for the caret and selecting text.
 bool PageView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress)
+        return keyFilter(watched, static_cast<QKeyEvent*>(event));
     if (!isMouseEvent(event->type()))
         return QWidget::eventFilter(watched, event);
     auto* widget = static_cast<QWidget*>(watched);
@@ -274,6 +319,23 @@ bool PageView::eventFilter(QObject* watched, QEvent* event) {
     forward(event->type(), widget->mapTo(this, mouse->position()), mouse->button(),
             mouse->buttons());
     return list != nullptr;
+}
+
+// The engine decides what a key means. A list's own key handling is eaten
+// (its selection is the engine's); a typing box keeps the keys the engine
+// leaves it, for editing its text.
+bool PageView::keyFilter(QObject* watched, QKeyEvent* event) {
+    for (const ListParts& parts : lists_) {
+        if (parts.view == watched) {
+            handleKey(*event);
+            return true;
+        }
+    }
+    for (const TypingParts& t : typing_) {
+        if (t.edit == watched)
+            return handleKey(*event, t.edit);
+    }
+    return false;
 }
 
 }  // namespace trovix::qt

@@ -11,6 +11,7 @@
 #include "host/engine/form.h"
 #include "host/qt/object_widget.h"
 
+class QKeyEvent;
 class QLineEdit;
 class QListView;
 
@@ -27,6 +28,11 @@ public:
     // Brings the object's widget in line with the engine: value, visibility,
     // items and selection.
     void objectChanged(const engine::Object& object);
+    // Gives the keyboard focus to the widget of the engine's focus.
+    void focusChanged(const engine::Object& object);
+    // Hands a key to the engine; true when it used it. `typingBox` is the
+    // box the key was typed into, if any.
+    bool handleKey(const QKeyEvent& event, QLineEdit* typingBox = nullptr);
 
     // The widget that draws an object (for a List, its QListView), or
     // nullptr.
@@ -36,6 +42,7 @@ public:
     QLineEdit* typingBox(const engine::Object& field) const;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -58,6 +65,9 @@ private:
     QWidget* makeList(const engine::Object& list, QWidget* parent);
     void makeTypingBox(engine::Object& field, ObjectWidget* frame);
     void refreshList(const ListParts& parts);
+    void commit(const TypingParts& typing);
+    bool keyFilter(QObject* watched, QKeyEvent* event);
+    long pageRows() const;
     engine::Pointer pointerAt(QPointF pagePos) const;
     void forward(QEvent::Type type, QPointF pagePos, Qt::MouseButton button,
                  Qt::MouseButtons buttons);

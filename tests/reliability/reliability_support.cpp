@@ -29,8 +29,7 @@ Machine::Machine(const std::string& extraSettings) {
     tablesDir = dir / "tables";
     config = dir.write("host.ini", "[Drives]\nC = " + cRoot +
                                        "\nAutoMount = 0\n[Aliases]\nOstrel = " + tablesDir +
-                                       "\n[Windows]\nDirectory = " + winDir + "\n" +
-                                       extraSettings);
+                                       "\n[Windows]\nDirectory = " + winDir + "\n" + extraSettings);
     for (const Error& e : installMissing(settings()))
         throw std::runtime_error(e.message());
 }
@@ -80,8 +79,7 @@ Driver::~Driver() {
 }
 
 std::optional<std::string> Driver::line(int timeoutMs) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
             std::string l = buffer_.substr(0, nl);
@@ -113,7 +111,9 @@ bool Driver::waitFor(const std::string& prefix, int timeoutMs) {
     return false;
 }
 
-void Driver::kill() { ::kill(pid_, SIGKILL); }
+void Driver::kill() {
+    ::kill(pid_, SIGKILL);
+}
 
 int Driver::wait() {
     if (!reaped_) {
@@ -153,6 +153,13 @@ std::optional<Rows> sqlRows(const std::string& file, const std::string& table,
     if (rc != SQLITE_DONE)
         return std::nullopt;
     return out;
+}
+
+bool sqlExec(const std::string& file, const std::string& sql) {
+    DbHandle h;
+    if (sqlite3_open(file.c_str(), &h.db) != SQLITE_OK)
+        return false;
+    return sqlite3_exec(h.db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 std::string integrity(const std::string& file) {
@@ -208,8 +215,16 @@ std::string inChild(const std::function<std::string()>& body, bool asNobody) {
         if (asNobody && getuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             result = "cannot become nobody";
-        else
-            result = body();
+        else {
+            // Nothing may unwind into the test framework's copy in the child.
+            try {
+                result = body();
+            } catch (const std::exception& e) {
+                result = std::string("exception: ") + e.what();
+            } catch (...) {
+                result = "exception";
+            }
+        }
         ssize_t ignored = write(fds[1], result.data(), result.size());
         (void)ignored;
         close(fds[1]);

@@ -49,8 +49,8 @@ public:
     std::optional<std::string> line(int timeoutMs = 120000);
     // Reads lines until one starts with `prefix`; false at the end or timeout.
     bool waitFor(const std::string& prefix, int timeoutMs = 120000);
-    void kill();        // SIGKILL
-    int wait();         // the raw wait status
+    void kill();                     // SIGKILL
+    int wait();                      // the raw wait status
     std::vector<std::string> lines;  // every line read so far
     pid_t pid() const { return pid_; }
 
@@ -67,6 +67,8 @@ private:
 // back what a dead writer left); nothing when the file does not open as such.
 std::optional<Rows> sqlRows(const std::string& file, const std::string& table,
                             const std::string& field);
+// Runs SQL on a database file, creating it when missing; false on an error.
+bool sqlExec(const std::string& file, const std::string& sql);
 // PRAGMA integrity_check's answer ("ok" when sound).
 std::string integrity(const std::string& file);
 

@@ -2,112 +2,17 @@
 // rules alone, on a million random pattern and name pairs.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "host/core/wildcard.h"
+#include "tests/reliability/wildcard_reference.h"
 
 namespace trovix::testing {
 namespace {
 
-// A name or pattern as characters: a well-formed UTF-8 sequence is one
-// character, any other byte one on its own.
-std::vector<std::string> characters(const std::string& s) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < s.size();) {
-        auto lead = static_cast<unsigned char>(s[i]);
-        std::size_t len = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
-        if (i + len > s.size())
-            len = 1;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                len = 1;
-        }
-        out.push_back(s.substr(i, len));
-        i += len;
-    }
-    return out;
-}
-
-bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-// `*` any run of characters, `?` exactly one, anything else one equal
-// character: the plain meaning, by exhaustive search with a memo.
-class PlainReference {
-public:
-    PlainReference(const std::vector<std::string>& p, const std::vector<std::string>& n)
-        : p_(p), n_(n) {}
-    bool match(std::size_t i, std::size_t j) {
-        auto key = std::make_pair(i, j);
-        if (auto it = memo_.find(key); it != memo_.end())
-            return it->second;
-        bool result;
-        if (i == p_.size()) {
-            result = j == n_.size();
-        } else if (p_[i] == "*") {
-            result = false;
-            for (std::size_t k = j; k <= n_.size() && !result; ++k)
-                result = match(i + 1, k);
-        } else if (j == n_.size()) {
-            result = false;
-        } else if (p_[i] == "?") {
-            result = match(i + 1, j + 1);
-        } else {
-            result = sameIgnoringAsciiCase(p_[i], n_[j]) && match(i + 1, j + 1);
-        }
-        memo_[key] = result;
-        return result;
-    }
-
-private:
-    const std::vector<std::string>& p_;
-    const std::vector<std::string>& n_;
-    std::map<std::pair<std::size_t, std::size_t>, bool> memo_;
-};
-
-// The Windows rules on top: a pattern ending in ".*" also matches what the
-// pattern without it matches (no extension at all); a pattern ending in
-// "." matches, among names holding no dot, what the pattern without the dot
-// matches. Written as the set of plain patterns a pattern stands for.
-void expansions(const std::string& pattern, bool noDot,
-                std::vector<std::pair<std::string, bool>>& out) {
-    out.emplace_back(pattern, noDot);
-    if (pattern.size() >= 2 && pattern.ends_with(".*")) {
-        expansions(pattern.substr(0, pattern.size() - 2), noDot, out);
-    } else if (pattern.ends_with(".")) {
-        out.pop_back();
-        expansions(pattern.substr(0, pattern.size() - 1), true, out);
-    }
-}
-
-bool reference(const std::string& pattern, const std::string& name) {
-    std::vector<std::pair<std::string, bool>> plain;
-    expansions(pattern, false, plain);
-    const auto n = characters(name);
-    for (const auto& [p, noDot] : plain) {
-        if (noDot && name.find('.') != std::string::npos)
-            continue;
-        const auto pc = characters(p);
-        if (PlainReference(pc, n).match(0, 0))
-            return true;
-    }
-    return false;
-}
+using wildcard_reference::reference;
 
 TEST(WildcardReference, ReferenceKnowsTheRules) {
     EXPECT_TRUE(reference("*.*", "README"));
@@ -132,8 +37,8 @@ std::string randomText(std::mt19937& rng, const std::vector<std::string>& alphab
 TEST(WildcardReference, AgreesOnAMillionRandomPairs) {
     // Small alphabets, so that matches are common: letters in both cases,
     // the dot, a two-byte character, a stray byte and a lone lead byte.
-    const std::vector<std::string> nameAlphabet = {"a", "A", "b", "B", ".", "\xc3\xa9",
-                                                   "\xff", "\xc3", "1"};
+    const std::vector<std::string> nameAlphabet = {"a",        "A",    "b",    "B", ".",
+                                                   "\xc3\xa9", "\xff", "\xc3", "1"};
     std::vector<std::string> patternAlphabet = nameAlphabet;
     for (const char* wild : {"*", "*", "?", "?", "."})
         patternAlphabet.push_back(wild);

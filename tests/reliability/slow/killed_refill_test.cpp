@@ -74,8 +74,8 @@ TEST(KilledTrovix, EveryTableHoldsAWholeListingOrNoneAfterEachKill) {
     const Listing a = listingOf("A"), b = listingOf("B");
     const Rows startUp = {"C:\\"};  // the working directory c/work has no subdirectory
     const std::string dirsDb = m.table("DIRS.DB"), filesDb = m.table("files.db");
-    const std::vector<std::string> args = {"--config", m.config, "--rounds", "1", "C:\\A\\",
-                                           "C:\\B\\"};
+    const std::vector<std::string> args = {"--config", m.config,  "--rounds",
+                                           "1",        "C:\\A\\", "C:\\B\\"};
 
     // A first run to its end measures how long a start and two refills take.
     auto calibrationStart = Clock::now();
@@ -103,8 +103,8 @@ TEST(KilledTrovix, EveryTableHoldsAWholeListingOrNoneAfterEachKill) {
             std::string last = "(nothing)";
             bool finished = false;
             while (Clock::now() < deadline && !finished) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - Clock::now());
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
                 auto l = d.line(static_cast<int>(left.count()) + 1);
                 if (!l)
                     continue;
@@ -180,11 +180,13 @@ TEST(KilledTrovix, EveryTableHoldsAWholeListingOrNoneAfterEachKill) {
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(statusLines, 0);
     // The random moments reach into the refills, not only the start.
-    if (kills >= 20)
+    if (kills >= 20) {
         EXPECT_GT(inRefill, kills / 4);
-    std::printf("kills %ld (%ld inside a navigation), partial tables %ld, unsound %ld, "
-                "status lines %ld\n",
-                kills, inRefill, partial, unsound, statusLines);
+    }
+    std::printf(
+        "kills %ld (%ld inside a navigation), partial tables %ld, unsound %ld, "
+        "status lines %ld\n",
+        kills, inRefill, partial, unsound, statusLines);
     for (const auto& [what, count] : seen)
         std::printf("  %s: %ld\n", what.c_str(), count);
 }

@@ -8,16 +8,20 @@
 
 static void note(const char* what) {
     const char* log = getenv("TROVIX_PLANTED_LOG");
-    if (!log) return;
+    if (!log)
+        return;
     FILE* f = fopen(log, "ab");
-    if (!f) return;
+    if (!f)
+        return;
     Dl_info info;
     const char* self = dladdr((void*)&note, &info) && info.dli_fname ? info.dli_fname : "?";
     fprintf(f, "%s %s\n", what, self);
     fclose(f);
 }
 
-__attribute__((constructor)) static void loaded(void) { note("loaded"); }
+__attribute__((constructor)) static void loaded(void) {
+    note("loaded");
+}
 
 __attribute__((visibility("default"))) void playwav(const char* file) {
     (void)file;

@@ -1,0 +1,26 @@
+// The form's keys, given to the engine by object names.
+#include "form/keyboard.h"
+
+#include <string>
+
+#include "form/trovix_form.h"
+#include "host/engine/form.h"
+
+namespace trovix::form {
+
+Status bindKeys(TrovixForm& trovix) {
+    engine::KeyMap keys;
+    keys.focusOrder = {"drivesList", "pathsList", "Dateilist", "Dateityp"};
+    keys.firstFocus = "pathsList";
+    keys.cancel = "btnExit";
+    // The Exit picture underlines its x; OK is pressed by its one letter.
+    keys.altKeys = {{'O', "#Schalter3"}, {'X', "btnExit"}};
+    keys.refresh = [&trovix] {
+        const std::string here = trovix.engineForm().object("Verzeichnis").value();
+        if (!here.empty())
+            trovix.moveTo(here);
+    };
+    return trovix.engineForm().setKeyMap(std::move(keys));
+}
+
+}  // namespace trovix::form

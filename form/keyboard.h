@@ -1,0 +1,17 @@
+// The form's keys: the lists and the field that Tab visits, the controls
+// that Escape and the Alt keys press, and what F5 does.
+#pragma once
+
+#include "host/core/result.h"
+
+namespace trovix::form {
+
+class TrovixForm;
+
+// Tab visits drivesList, pathsList, Dateilist and Dateityp, in that order;
+// the path list has the focus first. Escape and Alt+X press the Exit
+// control, Alt+O the OK button; F5 moves to Verzeichnis again, as a
+// double-click on it in the path list would, refreshing both lists.
+Status bindKeys(TrovixForm& trovix);
+
+}  // namespace trovix::form

@@ -1,0 +1,28 @@
+// Mounted volumes as further drives: the mount points under /media,
+// /run/media and /mnt, read from the kernel's mount table.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/dospath.h"
+
+namespace trovix {
+
+// The mount points of removable and other mounted volumes, in the order
+// they were mounted, from the text of /proc/self/mountinfo: those below
+// /media and /run/media, and /mnt and those below it. A point mounted
+// over again is named once; one whose name a DOS path cannot carry (it
+// holds '\') is left out.
+std::vector<std::string> mountedVolumes(std::string_view mountinfo);
+
+// The same from a file; a file that cannot be read gives none.
+std::vector<std::string> readMountedVolumes(const std::string& mountinfoPath);
+
+// The drives and, on the free letters from D on in alphabetical order, one
+// drive for each volume that is not a drive already. Volumes left when the
+// letters run out get none.
+DriveMap withVolumes(const DriveMap& drives, const std::vector<std::string>& volumes);
+
+}  // namespace trovix

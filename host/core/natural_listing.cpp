@@ -1,0 +1,243 @@
+// A directory's names in natural order: sort keys, a radix sort on their
+// first bytes, the names packed in one buffer.
+#include "host/core/natural_listing.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+namespace trovix {
+
+namespace {
+
+unsigned char foldAscii(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Room a name's key can take at most: a digit alone becomes three bytes.
+std::size_t keyRoom(std::size_t nameSize) {
+    return 3 * nameSize + 9;
+}
+
+// Writes the name's sort key at `out` and returns its end: bytes whose plain
+// order is naturalLess's order, ties aside. A byte other than a digit becomes
+// its folded self; a run of digits becomes '0', the count of its digits after
+// leading zeros, then those digits. NOTE: this must stay the order of
+// naturalCompare in wildcard.cpp: a digit there is compared with another
+// byte as itself, and every digit lies between the same two non-digits as
+// '0' does; two runs compare by their count of significant digits, then
+// digit by digit.
+char* writeNaturalKey(std::string_view name, char* out) {
+    std::size_t i = 0;
+    while (i < name.size()) {
+        if (!isDigit(name[i])) {
+            *out++ = static_cast<char>(foldAscii(name[i++]));
+            continue;
+        }
+        while (i < name.size() && name[i] == '0')
+            ++i;
+        std::size_t end = i;
+        while (end < name.size() && isDigit(name[end]))
+            ++end;
+        const std::size_t digits = end - i;
+        *out++ = '0';
+        if (digits < 0xFF) {
+            *out++ = static_cast<char>(digits);
+        } else {
+            // Longer runs: 0xFF, then the count in eight bytes, big-endian.
+            *out++ = static_cast<char>(0xFF);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                *out++ = static_cast<char>((static_cast<std::uint64_t>(digits) >> shift) & 0xFF);
+        }
+        std::memcpy(out, name.data() + i, digits);
+        out += digits;
+        i = end;
+    }
+    return out;
+}
+
+// The first eight bytes at `p` as a big-endian number, those from `length`
+// on taken as zero: zero is the least byte, so a key that ends early still
+// sorts first.
+std::uint64_t headOf(const char* p, std::size_t length) {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, p, std::min<std::size_t>(length, 8));
+    std::uint64_t head = 0;
+    for (unsigned char b : bytes)
+        head = (head << 8) | b;
+    return head;
+}
+
+// Least significant digit first, eleven bits a pass; a pass in which every
+// head has the same digit is left out. Stable, so equal heads stay in the
+// order they came.
+template <typename Item>
+void radixSortByHead(std::vector<Item>& items) {
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    constexpr int kPasses = (64 + kBits - 1) / kBits;
+    const std::size_t n = items.size();
+    std::vector<std::array<std::size_t, kBuckets>> counts(kPasses);
+    for (auto& c : counts)
+        c.fill(0);
+    for (const Item& item : items) {
+        for (int p = 0; p < kPasses; ++p)
+            ++counts[p][(item.head >> (p * kBits)) & (kBuckets - 1)];
+    }
+    std::vector<Item> other;
+    for (int p = 0; p < kPasses; ++p) {
+        auto& count = counts[p];
+        if (std::find(count.begin(), count.end(), n) != count.end())
+            continue;
+        std::size_t offset = 0;
+        for (auto& c : count) {
+            const std::size_t here = c;
+            c = offset;
+            offset += here;
+        }
+        other.resize(n);
+        for (const Item& item : items)
+            other[count[(item.head >> (p * kBits)) & (kBuckets - 1)]++] = item;
+        items.swap(other);
+    }
+}
+
+}  // namespace
+
+void NaturalListing::Bytes::reserve(std::size_t n) {
+    if (n <= capacity_)
+        return;
+    auto bigger = std::make_unique_for_overwrite<char[]>(n);
+    if (size_)
+        std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = n;
+}
+
+char* NaturalListing::Bytes::tail(std::size_t room) {
+    if (size_ + room > capacity_)
+        reserve(std::max(size_ + room, 2 * capacity_));
+    return data_.get() + size_;
+}
+
+void NaturalListing::Bytes::clear() {
+    data_.reset();
+    size_ = capacity_ = 0;
+}
+
+NaturalListing::NaturalListing(std::size_t expected) {
+    nameOffsets_.reserve(expected);
+    keyOffsets_.reserve(expected + 1);
+    items_.reserve(expected);
+    names_.reserve(expected * 16);
+    keys_.reserve(expected * 16);
+}
+
+void NaturalListing::add(std::string_view name, bool isDir) {
+    // A name has at most NAME_MAX bytes, so its length fits one byte.
+    const std::size_t length = std::min<std::size_t>(name.size(), 255);
+    char* record = names_.tail(length + 2);
+    record[0] = static_cast<char>(length);
+    record[1] = isDir ? 1 : 0;
+    std::memcpy(record + 2, name.data(), length);
+    nameOffsets_.push_back(names_.size());
+    names_.grow(length + 2);
+
+    char* const key = keys_.tail(keyRoom(length));
+    const std::size_t keyLength =
+        static_cast<std::size_t>(writeNaturalKey(name.substr(0, length), key) - key);
+    keyOffsets_.push_back(keys_.size());
+    keys_.grow(keyLength);
+    items_.push_back(Item{headOf(key, keyLength), items_.size()});
+}
+
+std::string_view NaturalListing::nameAt(std::uint64_t index) const {
+    const char* record = names_.data() + nameOffsets_[index];
+    return {record + 2, static_cast<unsigned char>(record[0])};
+}
+
+bool NaturalListing::less(const Item& a, const Item& b) const {
+    if (a.head != b.head)
+        return a.head < b.head;
+    const std::size_t ka = keyOffsets_[a.index], kb = keyOffsets_[b.index];
+    const std::size_t la = keyOffsets_[a.index + 1] - ka, lb = keyOffsets_[b.index + 1] - kb;
+    const int c = std::memcmp(keys_.data() + ka, keys_.data() + kb, std::min(la, lb));
+    if (c != 0)
+        return c < 0;
+    if (la != lb)
+        return la < lb;
+    // Equal in natural order: the bytes decide, unsigned, as in naturalLess.
+    return nameAt(a.index) < nameAt(b.index);
+}
+
+void NaturalListing::sort() {
+    keyOffsets_.push_back(keys_.size());
+    auto byKey = [this](const Item& a, const Item& b) { return less(a, b); };
+    if (items_.size() < 256) {
+        std::sort(items_.begin(), items_.end(), byKey);
+    } else {
+        radixSortByHead(items_);
+        for (auto i = items_.begin(); i != items_.end();) {
+            auto j = i + 1;
+            while (j != items_.end() && j->head == i->head)
+                ++j;
+            if (j - i > 1)
+                std::sort(i, j, byKey);
+            i = j;
+        }
+    }
+    keys_.clear();
+    keyOffsets_ = {};
+
+    // The names move into their order, so that reading them in order runs
+    // through memory instead of jumping about it.
+    Bytes ordered;
+    ordered.reserve(names_.size());
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(items_.size());
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (i + 2 * kAhead < items_.size())
+            __builtin_prefetch(&nameOffsets_[items_[i + 2 * kAhead].index]);
+        if (i + kAhead < items_.size())
+            __builtin_prefetch(names_.data() + nameOffsets_[items_[i + kAhead].index]);
+        const char* record = names_.data() + nameOffsets_[items_[i].index];
+        const std::size_t size = 2 + static_cast<unsigned char>(record[0]);
+        offsets.push_back(ordered.size());
+        std::memcpy(ordered.tail(size), record, size);
+        ordered.grow(size);
+    }
+    names_ = std::move(ordered);
+    nameOffsets_ = std::move(offsets);
+    items_ = {};
+    sorted_ = true;
+}
+
+std::size_t NaturalListing::size() const {
+    return nameOffsets_.size();
+}
+
+std::string_view NaturalListing::name(std::size_t i) const {
+    return nameAt(sorted_ ? i : items_[i].index);
+}
+
+bool NaturalListing::isDir(std::size_t i) const {
+    const std::size_t at = sorted_ ? i : items_[i].index;
+    return names_.data()[nameOffsets_[at] + 1] != 0;
+}
+
+std::vector<DirEntry> NaturalListing::entries() const {
+    std::vector<DirEntry> out;
+    out.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        out.push_back(DirEntry{std::string(name(i)), isDir(i)});
+    return out;
+}
+
+}  // namespace trovix

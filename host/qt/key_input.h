@@ -1,0 +1,17 @@
+// Real key input made the engine's raw key record.
+#pragma once
+
+#include <optional>
+
+#include "host/engine/form.h"
+
+class QKeyEvent;
+
+namespace trovix::qt {
+
+// The key as the engine knows it, or nothing for a key it gives no
+// meaning (a Ctrl combination, a lone modifier, a function key but F5).
+// `pageRows` is what one page of the focused list shows.
+std::optional<engine::KeyPress> toKeyPress(const QKeyEvent& event, long pageRows);
+
+}  // namespace trovix::qt

@@ -1,0 +1,360 @@
+// Key routing: the focus among the lists and the typing field, keys on a
+// list acting as the pointer on its items, typed prefixes, and the keys
+// that press controls or refresh.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/engine/engine_fixture.h"
+
+namespace trovix::engine::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using namespace std::chrono_literals;
+
+class FocusRecordingFrontEnd : public FakeFrontEnd {
+public:
+    void focusChanged(const Object& object) override { focused.push_back(object.name()); }
+    std::vector<std::string> focused;
+};
+
+// Three lists in their fields, a typing field, the OK button and the Exit
+// box, where the form has them.
+FormDef keyboardForm() {
+    auto at = [](std::string name, Kind kind, std::string in, int x, int y, int w, int h) {
+        ObjectDef d;
+        d.name = std::move(name);
+        d.kind = kind;
+        d.container = std::move(in);
+        d.x = x, d.y = y, d.w = w, d.h = h;
+        return d;
+    };
+    FormDef def = {
+        at("#Formular1", Kind::Form, "", 0, 0, 8325, 4275),
+        at("browseForm", Kind::Page, "#Formular1", 0, 0, 8535, 4665),
+        at("pathsListBox", Kind::Field, "browseForm", 1200, 1770, 3570, 2100),
+        at("pathsList", Kind::List, "pathsListBox", 75, 75, 3420, 1950),
+        at("drivesListBox", Kind::Field, "browseForm", 135, 1755, 960, 2115),
+        at("drivesList", Kind::List, "drivesListBox", 90, 90, 780, 1950),
+        at("#Schalter3", Kind::Button, "browseForm", 7455, 2490, 945, 570),
+        at("#Text4", Kind::Text, "#Schalter3", 577, 255, 225, 195),
+        at("btnExit", Kind::Box, "browseForm", 7440, 3300, 975, 615),
+        at("btnUp", Kind::Bitmap, "btnExit", 15, 15, 945, 585),
+        at("Dateilistbox", Kind::Field, "browseForm", 4770, 1770, 2415, 2100),
+        at("Dateilist", Kind::List, "Dateilistbox", 75, 75, 2265, 1950),
+        at("Dateityp", Kind::Field, "browseForm", 4770, 960, 2400, 255),
+    };
+    def.front().text = "Trovix";
+    def.back().acceptsTyping = true;
+    return def;
+}
+
+KeyPress key(Key k) {
+    return KeyPress{k, "", false, 1};
+}
+KeyPress typed(std::string text) {
+    return KeyPress{Key::Text, std::move(text), false, 1};
+}
+KeyPress alt(char letter) {
+    return KeyPress{Key::Text, std::string(1, letter), true, 1};
+}
+
+class KeyboardTest : public ::testing::Test {
+protected:
+    KeyboardTest() : host_(Settings{}, tmp_.path()) {
+        auto loaded = Form::load(host_, front_, keyboardForm());
+        if (!loaded)
+            ADD_FAILURE() << loaded.error().message();
+        form_ = std::move(loaded).value();
+        form_->setClock([this] { return now_; });
+    }
+
+    // Records "field.event selection", and for the two controls whether
+    // the pointer was on them.
+    Binding logged(const std::string& object, const std::string& event) {
+        return {object, event, [this](EventInfo& e) {
+                    Object& o = e.target();
+                    std::string line = o.name() + "." + std::string(eventName(e.kind()));
+                    if (o.kind() == Kind::Field)
+                        line += " " + std::to_string(o.list().selection());
+                    if (o.kind() == Kind::Box || o.kind() == Kind::Button)
+                        line += o.hasMouse() ? " on" : " off";
+                    log_.push_back(line);
+                }};
+    }
+    void bindAll() {
+        std::vector<Binding> all;
+        for (const char* field : {"pathsListBox", "drivesListBox", "Dateilistbox"}) {
+            for (const char* event : {"mouseDown", "mouseUp", "mouseClick", "mouseDouble"})
+                all.push_back(logged(field, event));
+        }
+        for (const char* control : {"#Schalter3", "btnExit"}) {
+            for (const char* event : {"mouseEnter", "mouseDown", "mouseUp", "mouseClick",
+                                      "pushButton", "mouseExit"})
+                all.push_back(logged(control, event));
+        }
+        ASSERT_TRUE(form_->bind(std::move(all)).ok());
+    }
+    void setKeys(std::function<void()> refresh = {}) {
+        KeyMap keys;
+        keys.focusOrder = {"drivesList", "pathsList", "Dateilist", "Dateityp"};
+        keys.firstFocus = "pathsList";
+        keys.cancel = "btnExit";
+        keys.altKeys = {{'O', "#Schalter3"}, {'x', "btnExit"}};
+        keys.refresh = std::move(refresh);
+        Status set = form_->setKeyMap(std::move(keys));
+        ASSERT_TRUE(set.ok()) << set.error().message();
+    }
+    void fill(const std::string& list, std::vector<std::string> items, long selection) {
+        ListState& l = form_->object(list).list();
+        l.setCount(static_cast<long>(items.size()));
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            l.setSelection(static_cast<long>(i) + 1);
+            l.setValue(items[i]);
+        }
+        l.setSelection(selection);
+    }
+    std::string focusName() const { return form_->focus() ? form_->focus()->name() : "none"; }
+    long selection(const std::string& list) { return form_->object(list).list().selection(); }
+
+    ::trovix::testing::TempDir tmp_;
+    Host host_;
+    FocusRecordingFrontEnd front_;
+    std::unique_ptr<Form> form_;
+    std::vector<std::string> log_;
+    std::chrono::steady_clock::time_point now_{};
+};
+
+TEST_F(KeyboardTest, TabAndBacktabCycleThroughTheListsAndTheTypingField) {
+    setKeys();
+    EXPECT_EQ(focusName(), "pathsList");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(form_->keyPress(key(Key::Tab)));
+        seen.push_back(focusName());
+    }
+    EXPECT_THAT(seen, ElementsAre("Dateilist", "Dateityp", "drivesList", "pathsList"));
+    EXPECT_TRUE(form_->keyPress(key(Key::Backtab)));
+    EXPECT_TRUE(form_->keyPress(key(Key::Backtab)));
+    EXPECT_EQ(focusName(), "Dateityp");
+    // The view hears of every move, the first focus included.
+    EXPECT_THAT(front_.focused, ElementsAre("pathsList", "Dateilist", "Dateityp", "drivesList",
+                                            "pathsList", "drivesList", "Dateityp"));
+}
+
+TEST_F(KeyboardTest, APressOnAListOrItsFieldTakesTheFocusThere) {
+    bindAll();
+    setKeys();
+    form_->open();
+    form_->pointerPress(Pointer{5000, 2000, 1});  // on Dateilist
+    form_->pointerRelease(Pointer{5000, 2000, 1});
+    EXPECT_EQ(focusName(), "Dateilist");
+    form_->pointerPress(Pointer{150, 1800, {}});  // drivesListBox's border
+    EXPECT_EQ(focusName(), "drivesList");
+    form_->pointerRelease(Pointer{150, 1800, {}});
+    form_->pointerPress(Pointer{5000, 1000, {}});  // the typing field
+    EXPECT_EQ(focusName(), "Dateityp");
+    form_->pointerRelease(Pointer{5000, 1000, {}});
+    form_->pointerPress(Pointer{7900, 2700, {}});  // OK takes no focus
+    EXPECT_EQ(focusName(), "Dateityp");
+}
+
+struct MoveCase {
+    const char* what;
+    Key key;
+    long from;
+    long pageRows;
+    long to;  // the selection after the key; a click comes only when it moved
+};
+
+TEST_F(KeyboardTest, MovingKeysSelectAndClickAsAClickOnTheItemWould) {
+    bindAll();
+    setKeys();
+    form_->open();
+    const std::vector<MoveCase> cases = {
+        {"down", Key::Down, 2, 1, 3},
+        {"down from no selection", Key::Down, 0, 1, 1},
+        {"up", Key::Up, 3, 1, 2},
+        {"up from no selection", Key::Up, 0, 1, 1},
+        {"up at the top stays", Key::Up, 1, 1, 1},
+        {"down at the bottom stays", Key::Down, 6, 1, 6},
+        {"page down", Key::PageDown, 1, 4, 5},
+        {"page down stops at the end", Key::PageDown, 4, 4, 6},
+        {"page up stops at the top", Key::PageUp, 3, 4, 1},
+        {"home", Key::Home, 5, 1, 1},
+        {"end", Key::End, 2, 1, 6},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill("pathsList", {"C:\\", "C:\\A\\", "C:\\B\\", "C:\\C\\", "C:\\D\\", "C:\\E\\"}, c.from);
+        log_.clear();
+        EXPECT_TRUE(form_->keyPress(KeyPress{c.key, "", false, c.pageRows}));
+        EXPECT_EQ(selection("pathsList"), c.to);
+        if (c.to == c.from)
+            EXPECT_THAT(log_, IsEmpty());
+        else
+            EXPECT_THAT(log_, ElementsAre("pathsListBox.mouseClick " + std::to_string(c.to)));
+    }
+    // An empty list has nothing to select or click.
+    fill("pathsList", {}, 0);
+    log_.clear();
+    EXPECT_TRUE(form_->keyPress(key(Key::Down)));
+    EXPECT_THAT(log_, IsEmpty());
+}
+
+TEST_F(KeyboardTest, EnterDoubleClicksTheFocusedListOnItsSelection) {
+    bindAll();
+    setKeys();
+    form_->open();
+    fill("drivesList", {"C", "D", "H"}, 3);
+    fill("pathsList", {"C:\\", "C:\\A\\"}, 2);
+    EXPECT_TRUE(form_->keyPress(key(Key::Enter)));
+    form_->keyPress(key(Key::Backtab));
+    EXPECT_TRUE(form_->keyPress(key(Key::Enter)));
+    EXPECT_THAT(log_, ElementsAre("pathsListBox.mouseDouble 2", "drivesListBox.mouseDouble 3"));
+}
+
+struct TypingCase {
+    const char* what;
+    long from;
+    std::vector<std::pair<std::string, int>> keys;  // text, milliseconds after the one before
+    long to;
+};
+
+TEST_F(KeyboardTest, TypedLettersSelectTheNextItemStartingWithThem) {
+    bindAll();
+    setKeys();
+    form_->open();
+    const std::vector<std::string> paths = {"C:\\",          "C:\\DATA\\",     "C:\\DATA\\SRC\\",
+                                            "C:\\DATA\\sub\\", "C:\\DATA\\SUN\\", "C:\\DATA\\TMP\\"};
+    const std::vector<TypingCase> cases = {
+        {"a path goes by its last name", 1, {{"t", 0}}, 6},
+        {"case does not matter", 1, {{"S", 0}}, 3},
+        {"the next one, after the selection", 3, {{"s", 0}}, 4},
+        {"the same key again cycles", 3, {{"s", 0}, {"s", 100}, {"s", 100}}, 3},
+        {"a prefix narrows", 1, {{"s", 0}, {"u", 300}, {"n", 300}}, 5},
+        {"a prefix may stay on the selection", 4, {{"s", 0}, {"u", 300}}, 5},
+        {"a pause starts a new prefix", 1, {{"s", 0}, {"t", 1500}}, 6},
+        {"no item matches: the selection stays", 2, {{"x", 0}}, 2},
+        {"a longer prefix without a match stays", 1, {{"s", 0}, {"q", 100}}, 3},
+        {"from no selection, the first match", 0, {{"d", 0}}, 2},
+        {"the root goes by its drive", 4, {{"c", 0}, {":", 100}}, 1},
+    };
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill("pathsList", paths, c.from);
+        now_ += 10s;  // the cases do not run into each other
+        for (const auto& [text, after] : c.keys) {
+            now_ += std::chrono::milliseconds(after);
+            EXPECT_TRUE(form_->keyPress(typed(text)));
+        }
+        EXPECT_EQ(selection("pathsList"), c.to);
+    }
+    // Each move is a click on the item it lands on.
+    fill("drivesList", {"C", "D", "H"}, 1);
+    form_->keyPress(key(Key::Backtab));
+    log_.clear();
+    now_ += 10s;
+    form_->keyPress(typed("h"));
+    EXPECT_THAT(log_, ElementsAre("drivesListBox.mouseClick 3"));
+}
+
+TEST_F(KeyboardTest, AnotherKeyOrAnotherListStartsANewPrefix) {
+    setKeys();
+    fill("pathsList", {"C:\\AB\\", "C:\\B\\", "C:\\BA\\"}, 0);
+    fill("Dateilist", {"A.TXT", "B.TXT"}, 0);
+    form_->keyPress(typed("b"));
+    EXPECT_EQ(selection("pathsList"), 2);
+    form_->keyPress(key(Key::Tab));
+    form_->keyPress(key(Key::Backtab));
+    form_->keyPress(typed("a"));  // "a", not "ba"
+    EXPECT_EQ(selection("pathsList"), 1);
+    form_->keyPress(key(Key::Down));
+    form_->keyPress(typed("b"));  // "b" again, cycling from the selection
+    EXPECT_EQ(selection("pathsList"), 3);
+}
+
+TEST_F(KeyboardTest, ATypingFieldKeepsItsEditingKeys) {
+    bindAll();
+    setKeys();
+    form_->open();
+    form_->keyPress(key(Key::Tab));
+    form_->keyPress(key(Key::Tab));
+    ASSERT_EQ(focusName(), "Dateityp");
+    for (const KeyPress& k : {key(Key::Up), key(Key::Down), key(Key::Home), key(Key::End),
+                              key(Key::Enter), typed("*")}) {
+        EXPECT_FALSE(form_->keyPress(k)) << static_cast<int>(k.key);
+    }
+    EXPECT_THAT(log_, IsEmpty());
+    EXPECT_TRUE(form_->keyPress(key(Key::Tab)));
+    EXPECT_EQ(focusName(), "drivesList");
+}
+
+TEST_F(KeyboardTest, EscapeAndAltKeysClickTheirControlsWithThePointerOnThem) {
+    bindAll();
+    setKeys();
+    form_->open();
+    form_->pointerMove(Pointer{1400, 1900, 1}, false);  // the real pointer, on the path list
+    EXPECT_TRUE(form_->keyPress(alt('o')));
+    EXPECT_THAT(log_, ElementsAre("#Schalter3.mouseEnter on", "#Schalter3.mouseDown on",
+                                  "#Schalter3.mouseUp on", "#Schalter3.mouseClick on",
+                                  "#Schalter3.pushButton on"));
+    // The pointer is back where it was; its next move leaves the button.
+    EXPECT_FALSE(form_->object("#Schalter3").hasMouse());
+    log_.clear();
+    form_->pointerMove(Pointer{1400, 1950, 1}, false);
+    EXPECT_THAT(log_, ElementsAre("#Schalter3.mouseExit off"));
+
+    log_.clear();
+    EXPECT_TRUE(form_->keyPress(key(Key::Escape)));
+    EXPECT_THAT(log_, ElementsAre("btnExit.mouseEnter on", "btnExit.mouseDown on",
+                                  "btnExit.mouseUp on", "btnExit.mouseClick on"));
+    log_.clear();
+    EXPECT_TRUE(form_->keyPress(alt('X')));
+    EXPECT_THAT(log_, ElementsAre("btnExit.mouseDown on", "btnExit.mouseUp on",
+                                  "btnExit.mouseClick on"));
+    EXPECT_FALSE(form_->keyPress(alt('q')));
+    EXPECT_EQ(focusName(), "pathsList");
+}
+
+TEST_F(KeyboardTest, F5RunsTheRefreshAsAMethodAndOtherKeysNothingAfterClose) {
+    Object& box = form_->object("Dateityp");
+    std::vector<std::string> order;
+    ASSERT_TRUE(form_->bind({{"Dateityp", "newValue", [&](EventInfo&) {
+                                  order.push_back("newValue");
+                              }}})
+                    .ok());
+    setKeys([&] {
+        box.setValue("*.txt");
+        order.push_back("refresh ends");
+    });
+    form_->open();
+    EXPECT_TRUE(form_->keyPress(key(Key::F5)));
+    EXPECT_THAT(order, ElementsAre("refresh ends", "newValue"));
+
+    form_->close();
+    EXPECT_FALSE(form_->keyPress(key(Key::F5)));
+    EXPECT_FALSE(form_->keyPress(key(Key::Tab)));
+    EXPECT_THAT(order, ElementsAre("refresh ends", "newValue"));
+}
+
+TEST_F(KeyboardTest, AKeyMapNamingNoObjectIsAnErrorAndChangesNothing) {
+    setKeys();
+    const std::vector<KeyMap> bad = {
+        KeyMap{{"pathsList", "nothing"}, "", "", {}, {}},
+        KeyMap{{"pathsList"}, "Dateilist", "", {}, {}},
+        KeyMap{{"pathsList"}, "", "btnGone", {}, {}},
+        KeyMap{{"pathsList"}, "", "", {{'O', "#Schalter9"}}, {}},
+    };
+    for (const KeyMap& map : bad) {
+        Status set = form_->setKeyMap(map);
+        ASSERT_FALSE(set.ok());
+        EXPECT_THAT(set.error().message(), ::testing::StartsWith("Cannot set the keys"));
+    }
+    form_->keyPress(key(Key::Tab));
+    EXPECT_EQ(focusName(), "Dateilist");
+}
+
+}  // namespace
+}  // namespace trovix::engine::testing
