@@ -85,6 +85,9 @@ std::string usage() {
            "  --help             show this help and exit\n"
            "  --version          show the version and exit\n"
            "\n"
+           "Keys: Tab moves between the lists and the pattern field, the arrows select,\n"
+           "Enter acts as a double-click, F5 refreshes, Alt+O is OK, Escape is Exit.\n"
+           "\n"
            "Exit status: 0 on success, 1 when the picker is closed without a choice,\n"
            "2 for a bad command line, settings file or start directory.\n";
 }

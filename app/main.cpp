@@ -88,6 +88,16 @@ int saveScreenshot(QWidget& window, const std::string& file) {
     return 0;
 }
 
+// The offscreen platform of --screenshot cannot keep a window's size
+// fixed and says so on every start; that is no news for the user.
+QtMessageHandler qtMessages = nullptr;
+void quieterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    if (qtMessages)
+        qtMessages(type, context, text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +142,7 @@ int main(int argc, char** argv) {
 
     if (line.screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qtMessages = qInstallMessageHandler(quieterQtMessages);
     // Qt sees no option of ours: every argument was checked above.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
@@ -181,8 +192,10 @@ int main(int argc, char** argv) {
     showLoadedLibraries();
     if (start) {
         trovix->moveTo(start->dos);
-        if (start->note)
+        if (start->note) {
             window.showStatus(*start->note);
+            fail(*start->note);  // a script that started the picker learns it too
+        }
     }
     window.show();
     if (line.screenshot)

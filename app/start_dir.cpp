@@ -61,8 +61,8 @@ Result<StartDir> resolveStartDir(const Host& host, const std::string& given,
     start.dos = withFinalSeparator(host.toDos(at).value_or(*asked));
     if (at != hostPath) {
         start.note = "Start directory " + given +
-                     (exists(hostPath) ? " is not a directory" : " does not exist") +
-                     "; showing " + start.dos;
+                     (exists(hostPath) ? " is not a directory" : " does not exist") + "; showing " +
+                     start.dos;
     }
     return start;
 }

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "bench/machine.h"
 #include "bench/process.h"
+#include "host/core/wildcard.h"
 
 namespace trovix::bench {
 
@@ -29,16 +31,16 @@ std::vector<double> parseLines(const std::string& text) {
     return out;
 }
 
-// The floor program's repetitions, the first one (a warm-up) left out.
-double floorMedian(const Context& ctx, const char* mode, const Fixture& f, int reps) {
+// One run of the floor program: a warm-up repetition, then the one that
+// counts. Run between the product's repetitions, so that a busy moment of
+// the machine falls on both alike.
+double floorOnce(const Context& ctx, const char* mode, const Fixture& f) {
     const std::string db = ctx.root + "/floor.db";
-    ChildRun run = runChild({ctx.floorProgram, mode, f.hostDir, f.dos, db,
-                             std::to_string(reps + 1)});
+    ChildRun run = runChild({ctx.floorProgram, mode, f.hostDir, f.dos, db, "2"});
     std::vector<double> times = parseLines(run.out);
-    if (run.status != 0 || times.size() != static_cast<std::size_t>(reps + 1))
+    if (run.status != 0 || times.size() != 2)
         throw std::runtime_error("the floor program failed");
-    times.erase(times.begin());
-    return median(times);
+    return times[1];
 }
 
 // A machine whose path list offers the fixtures: the form opened, then
@@ -52,9 +54,14 @@ struct Opened {
     Machine m;
 };
 
+// Both lists hold what the directory holds, the files in natural order.
 bool listsMatch(Machine& m, const Fixture& f) {
+    const auto& files = m.items("Dateilist");
     return static_cast<long>(m.items("pathsList").size()) == f.counts.dirs + 1 &&
-           static_cast<long>(m.items("Dateilist").size()) == f.counts.files;
+           static_cast<long>(files.size()) == f.counts.files &&
+           std::is_sorted(
+               files.begin(), files.end(),
+               [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
 }
 
 std::string tablesDir(const Context& ctx, const std::string& name) {
@@ -73,30 +80,28 @@ int Context::repeats(long n) const {
 std::vector<Row> navigateCase(const Context& ctx, const Fixture& f) {
     const int reps = ctx.repeats(f.n);
     Opened o(ctx, tablesDir(ctx, "tables-navigate"));
-    std::vector<double> times;
+    std::vector<double> times, floor, ls;
     bool ok = true;
+    ChildOptions quiet;
+    quiet.discardOut = true;
     for (int r = 0; r <= reps; ++r) {
         const long row = o.m.rowOf("pathsList", f.dos);
         const auto t0 = Clock::now();
         o.m.doubleClickRow("pathsList", row);
         const double ms = msSince(t0);
-        ok = ok && listsMatch(o.m, f);
-        if (r > 0)
-            times.push_back(ms);
+        if (r == 0)
+            ok = listsMatch(o.m, f);
         o.toRoot();
+        const double floorMs = floorOnce(ctx, "navigate", f);
+        const double lsMs = runChild({"ls", "-f", f.hostDir}, quiet).wallMs;
+        if (r > 0) {
+            times.push_back(ms);
+            floor.push_back(floorMs);
+            ls.push_back(lsMs);
+        }
     }
-
-    std::vector<double> ls;
-    ChildOptions quiet;
-    quiet.discardOut = true;
-    for (int r = 0; r <= reps; ++r) {
-        ChildRun run = runChild({"ls", "-f", f.hostDir}, quiet);
-        if (r > 0)
-            ls.push_back(run.wallMs);
-    }
-
     const std::string n = formatCount(f.n);
-    Row nav{"navigate", n, median(times), floorMedian(ctx, "navigate", f, reps)};
+    Row nav{"navigate", n, median(times), median(floor)};
     nav.ok = ok;
     if (f.n == 110000)
         nav.target = 2.0;
@@ -109,7 +114,7 @@ std::vector<Row> patternCase(const Context& ctx, const Fixture& f) {
     const int reps = ctx.repeats(f.n);
     Opened o(ctx, tablesDir(ctx, "tables-pattern"));
     o.m.doubleClickItem("pathsList", f.dos);
-    std::vector<double> times;
+    std::vector<double> times, floor;
     bool ok = true;
     for (int r = 0; r <= reps; ++r) {
         // Two spellings of one pattern: the value changes, the rows do not.
@@ -118,10 +123,13 @@ std::vector<Row> patternCase(const Context& ctx, const Fixture& f) {
         o.m.typePattern(pattern);
         const double ms = msSince(t0);
         ok = ok && static_cast<long>(o.m.items("Dateilist").size()) == f.counts.files;
-        if (r > 0)
+        const double floorMs = floorOnce(ctx, "files", f);
+        if (r > 0) {
             times.push_back(ms);
+            floor.push_back(floorMs);
+        }
     }
-    Row pat{"pattern", formatCount(f.n), median(times), floorMedian(ctx, "files", f, reps)};
+    Row pat{"pattern", formatCount(f.n), median(times), median(floor)};
     pat.ok = ok;
     if (f.n == 110000)
         pat.target = 1.5;

@@ -1,5 +1,6 @@
 // For the start case: prints "paint NS" (CLOCK_MONOTONIC) once the watched
-// window has painted for the first time, and leaves the process at once.
+// window has painted for the first time, then runs what comes next (by
+// default: leaves the process at once).
 #pragma once
 
 #include <time.h>
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QWidget>
 #include <cstdio>
+#include <functional>
 
 namespace trovix::bench {
 
@@ -16,7 +18,16 @@ class FirstPaint : public QObject {
 public:
     // Watches `window`; the report comes after the whole window (its
     // children too, painted in the same pass) is drawn.
-    explicit FirstPaint(QWidget& window) { window.installEventFilter(this); }
+    explicit FirstPaint(QWidget& window, std::function<void()> then = [] { _exit(0); })
+        : then_(std::move(then)) {
+        window.installEventFilter(this);
+    }
+
+    static long long now() {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -24,18 +35,18 @@ protected:
             watched->removeEventFilter(this);
             QMetaObject::invokeMethod(
                 this,
-                [] {
-                    timespec ts{};
-                    clock_gettime(CLOCK_MONOTONIC, &ts);
-                    std::printf("paint %lld\n",
-                                static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+                [this] {
+                    std::printf("paint %lld\n", now());
                     std::fflush(stdout);
-                    _exit(0);
+                    then_();
                 },
                 Qt::QueuedConnection);
         }
         return false;
     }
+
+private:
+    std::function<void()> then_;
 };
 
 }  // namespace trovix::bench

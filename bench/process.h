@@ -8,11 +8,11 @@
 namespace trovix::bench {
 
 struct ChildRun {
-    int status = -1;          // exit status, or -1 when it did not exit normally
-    std::string out;          // its standard output
-    double wallMs = 0;        // from fork to its end
-    long maxRssKb = 0;        // getrusage ru_maxrss of the child
-    long long startNs = 0;    // CLOCK_MONOTONIC just before fork
+    int status = -1;        // exit status, or -1 when it did not exit normally
+    std::string out;        // its standard output
+    double wallMs = 0;      // from fork to its end
+    long maxRssKb = 0;      // getrusage ru_maxrss of the child
+    long long startNs = 0;  // CLOCK_MONOTONIC just before fork
 };
 
 struct ChildOptions {

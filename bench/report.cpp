@@ -46,15 +46,14 @@ bool printTable(const std::vector<Row>& rows) {
             all = all && pass;
         }
         const std::string unit = " " + r.unit;
-        std::printf("%-22s %11s %12s %12s %8s %9s  %s\n", r.name.c_str(), r.n.c_str(),
-                    (number(r.value, "%.1f") + unit).c_str(),
-                    r.floor ? (number(r.floor, "%.1f") + unit).c_str() : "-",
-                    number(ratio, "%.2f").c_str(),
-                    r.target ? ((ratio ? "<= " : "<= ") + number(r.target, "%g") +
-                                (ratio ? "x" : unit))
-                                   .c_str()
-                             : "-",
-                    result.c_str());
+        std::printf(
+            "%-22s %11s %12s %12s %8s %9s  %s\n", r.name.c_str(), r.n.c_str(),
+            (number(r.value, "%.1f") + unit).c_str(),
+            r.floor ? (number(r.floor, "%.1f") + unit).c_str() : "-", number(ratio, "%.2f").c_str(),
+            r.target
+                ? ((ratio ? "<= " : "<= ") + number(r.target, "%g") + (ratio ? "x" : unit)).c_str()
+                : "-",
+            result.c_str());
     }
     return all;
 }

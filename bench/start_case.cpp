@@ -65,8 +65,8 @@ std::string prepareWindow(const Context& ctx, const std::string& name, const Fix
     const std::string ini = dir + "/host.ini";
     std::ofstream(ini) << "[Drives]\nC = " << ctx.root << "/c\nW = " << dir
                        << "/win\nAutoMount = 0\n[Aliases]\nOstrel = " << tables
-                       << "\n[Windows]\nDirectory = " << dir
-                       << "/win\nSystemDirectory = " << dir << "/win/system\n";
+                       << "\n[Windows]\nDirectory = " << dir << "/win\nSystemDirectory = " << dir
+                       << "/win/system\n";
     if (dirsRows == 0)
         return ini;
     sqlite3* db = nullptr;
@@ -123,8 +123,9 @@ std::vector<Row> windowMemoryCase(const Context& ctx, const Fixture& f) {
                 argv.push_back("--start");
                 argv.push_back(f.dos);
             }
-            mb.push_back(static_cast<double>(toFirstPaint(ctx, argv, ctx.root + "/c/WORK").maxRssKb) /
-                         1024.0);
+            mb.push_back(
+                static_cast<double>(toFirstPaint(ctx, argv, ctx.root + "/c/WORK").maxRssKb) /
+                1024.0);
         }
         return median(mb);
     };

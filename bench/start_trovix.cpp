@@ -2,18 +2,21 @@
 // window (settings, installation, the form on the engine in the Qt window,
 // the start-up sound), then it reports the window's first paint.
 //
-//   trovix_start_trovix --config FILE [--start DOSDIR]
+//   trovix_start_trovix --config FILE [--start DOSDIR [--scroll]]
 //
 // With --start it moves there before showing the window, as the program's
-// --start does.
+// --start does. With --scroll, after the first paint the file list is
+// scrolled to its end and back, each painted at once, and "scroll MS" tells
+// how long that took.
 #include <unistd.h>
 
 #include <QApplication>
+#include <QListView>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "host/core/install.h"
 #include "host/core/settings.h"
 #include "host/qt/form_window.h"
+#include "host/qt/page_view.h"
 
 namespace {
 
@@ -50,7 +54,8 @@ void phase(const char* name) {
             ticks = std::strtoull(p + 1, nullptr, 10);
     }
     start.tv_sec = static_cast<time_t>(ticks / sysconf(_SC_CLK_TCK));
-    start.tv_nsec = static_cast<long>((ticks % sysconf(_SC_CLK_TCK)) * (1000000000L / sysconf(_SC_CLK_TCK)));
+    start.tv_nsec =
+        static_cast<long>((ticks % sysconf(_SC_CLK_TCK)) * (1000000000L / sysconf(_SC_CLK_TCK)));
     std::fprintf(stderr, "%-12s %7.2f ms\n", name,
                  (now.tv_sec - start.tv_sec) * 1e3 + (now.tv_nsec - start.tv_nsec) / 1e6);
 }
@@ -60,16 +65,17 @@ void phase(const char* name) {
 int main(int argc, char** argv) {
     using namespace trovix;
     phase("main");
-    if ((argc != 3 && argc != 5) || std::string(argv[1]) != "--config" ||
-        (argc == 5 && std::string(argv[3]) != "--start")) {
-        std::fprintf(stderr, "usage: trovix_start_trovix --config FILE [--start DOSDIR]\n");
+    const bool scroll = argc == 6 && std::string(argv[5]) == "--scroll";
+    if ((argc != 3 && argc != 5 && !scroll) || std::string(argv[1]) != "--config" ||
+        (argc >= 5 && std::string(argv[3]) != "--start")) {
+        std::fprintf(stderr,
+                     "usage: trovix_start_trovix --config FILE [--start DOSDIR [--scroll]]\n");
         return 2;
     }
     std::vector<char> cwd(PATH_MAX);
     if (!getcwd(cwd.data(), cwd.size()))
         return 1;
-    auto settings =
-        loadSettings(argv[2], true, homeDirectory(), dataHomeDirectory(), cwd.data());
+    auto settings = loadSettings(argv[2], true, homeDirectory(), dataHomeDirectory(), cwd.data());
     if (!settings) {
         std::fprintf(stderr, "%s\n", settings.error().message().c_str());
         return 2;
@@ -82,13 +88,27 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, argv);
     phase("application");
     qt::FormWindow window(host, &form::pictureXpm);
-    bench::FirstPaint firstPaint(window);
+    engine::Form* engineForm = nullptr;
+    auto scrollAndLeave = [&window, &engineForm] {
+        QListView* files = window.page()->listView(engineForm->object("Dateilist"));
+        const long long t0 = bench::FirstPaint::now();
+        files->scrollToBottom();
+        files->viewport()->repaint();
+        files->scrollToTop();
+        files->viewport()->repaint();
+        std::printf("scroll %.3f\n", static_cast<double>(bench::FirstPaint::now() - t0) / 1e6);
+        std::fflush(stdout);
+        _exit(0);
+    };
+    bench::FirstPaint firstPaint = scroll ? bench::FirstPaint(window, scrollAndLeave)
+                                          : bench::FirstPaint(window);
     auto created = form::TrovixForm::create(host, window, form::FormOptions{TROVIX_PLAYWAVE});
     if (!created) {
         std::fprintf(stderr, "%s\n", created.error().message().c_str());
         return 70;
     }
     std::unique_ptr<form::TrovixForm> trovix = std::move(created).value();
+    engineForm = &trovix->engineForm();
     phase("form");
     window.showForm(trovix->engineForm());
     phase("widgets");
@@ -97,7 +117,7 @@ int main(int argc, char** argv) {
         host.report(failure);
     trovix->open();
     phase("open");
-    if (argc == 5)
+    if (argc >= 5)
         trovix->moveTo(argv[4]);
     window.show();
     phase("show");

@@ -19,6 +19,7 @@
 
 #include "bench/cases.h"
 #include "bench/fixture.h"
+#include "bench/process.h"
 
 namespace {
 

@@ -5,6 +5,9 @@
 namespace trovix::form {
 
 void Methods::drivesListBoxMouseDouble(EventInfo&) {
+    // NOTE: a move searches its directory twice, for the path list and for
+    // the file list; under one scope the directory is read once.
+    ListingScope listings;
     Num = Num + 1;
     const std::string letter = drivesList.list().value();
     // With no drive chosen there is nowhere to go; ":\" would name no drive.
@@ -46,6 +49,7 @@ void Methods::pathsListBoxMouseDouble(EventInfo&) {
 }
 
 void Methods::moveToPathEntry(const std::string& entry) {
+    ListingScope listings;  // one read of the directory, as in the drive double-click
     newDirectory = entry;
     Verzeichnis.setValue(newDirectory);
     currPath.setValue(newDirectory);

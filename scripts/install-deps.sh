@@ -8,7 +8,7 @@ PACKAGES="build-essential cmake pkg-config git \
   libsqlite3-dev sqlite3 \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libasound2-dev libcanberra-dev \
-  fonts-liberation xvfb xauth xdg-utils \
+  fonts-liberation xvfb xauth xdg-utils xdotool \
   clang libclang-rt-14-dev"
 missing=""
 for p in $PACKAGES; do

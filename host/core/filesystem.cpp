@@ -104,7 +104,66 @@ Result<std::shared_ptr<NaturalListing>> readListing(const std::string& hostDir, 
     return listing;
 }
 
+// The listings kept while a ListingScope lives, with the state of their
+// directory when it was read.
+struct KeptListing {
+    std::string hostDir;
+    bool showHidden;
+    std::string filter;  // the pattern it was read with, "" for every name
+    struct stat dir;
+    std::shared_ptr<const NaturalListing> listing;
+};
+struct Scopes {
+    int depth = 0;
+    std::vector<KeptListing> kept;
+};
+constexpr std::size_t kMaxKept = 4;  // an event searches few directories
+
+Scopes& scopes() {
+    thread_local Scopes state;
+    return state;
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool unchanged(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_nlink == b.st_nlink && sameTime(a.st_mtim, b.st_mtim) &&
+           sameTime(a.st_ctim, b.st_ctim);
+}
+
+// A listing of the directory kept in the running scope: read with `filter`,
+// else read with every name, in which case `filterOut` says what to test.
+std::shared_ptr<const NaturalListing> keptListing(const std::string& hostDir, bool showHidden,
+                                                  const std::string& filter, const struct stat& now,
+                                                  std::string& filterOut) {
+    const KeptListing* everyName = nullptr;
+    for (const KeptListing& k : scopes().kept) {
+        if (k.hostDir != hostDir || k.showHidden != showHidden || !unchanged(k.dir, now))
+            continue;
+        if (k.filter == filter)
+            return k.listing;
+        if (k.filter.empty())
+            everyName = &k;
+    }
+    if (!everyName)
+        return nullptr;
+    filterOut = filter;
+    return everyName->listing;
+}
+
 }  // namespace
+
+ListingScope::ListingScope() {
+    ++scopes().depth;
+}
+
+ListingScope::~ListingScope() {
+    if (--scopes().depth == 0)
+        scopes().kept.clear();
+}
 
 Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool showHidden) {
     auto listing = readListing(hostDir, showHidden);
@@ -155,6 +214,7 @@ bool FileSystem::startSearch(std::string_view pattern) {
     started_ = true;
     searchPattern_ = std::string(pattern);
     listing_.reset();
+    filter_.clear();
     selfFirst_ = false;
     next_ = 0;
     hasCurrent_ = false;
@@ -215,12 +275,23 @@ bool FileSystem::startSearch(std::string_view pattern) {
     }
 
     const bool everything = namePattern_ == "*" || namePattern_ == "*.*";
-    auto listed = readListing(*hostDir, showHidden, everything ? "" : namePattern_);
-    if (!listed) {
-        lastError_ = Error{kCannotRead, dirName, listed.error().reason};
-        return false;
+    const std::string filter = everything ? "" : namePattern_;
+    // The directory's state is taken before it is read, so that a change
+    // while it is read shows at the next search.
+    struct stat dirState;
+    const bool inScope = scopes().depth > 0 && stat(hostDir->c_str(), &dirState) == 0;
+    if (inScope)
+        listing_ = keptListing(*hostDir, showHidden, filter, dirState, filter_);
+    if (!listing_) {
+        auto listed = readListing(*hostDir, showHidden, filter);
+        if (!listed) {
+            lastError_ = Error{kCannotRead, dirName, listed.error().reason};
+            return false;
+        }
+        listing_ = std::move(listed).value();
+        if (inScope && scopes().kept.size() < kMaxKept)
+            scopes().kept.push_back(KeptListing{*hostDir, showHidden, filter, dirState, listing_});
     }
-    listing_ = std::move(listed).value();
     selfFirst_ = !atRoot && matchWildcard(namePattern_, ".");
     return advance();
 }
@@ -242,6 +313,10 @@ bool FileSystem::advance() {
         entry_.isDir = true;
         hasCurrent_ = true;
         return true;
+    }
+    if (listing_ && !filter_.empty()) {
+        while (next_ < listing_->size() && !matchWildcard(filter_, listing_->name(next_)))
+            ++next_;
     }
     if (!listing_ || next_ >= listing_->size()) {
         hasCurrent_ = false;

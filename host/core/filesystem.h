@@ -29,6 +29,19 @@ struct DirEntry {
 // result is in natural order ignoring case, ties by bytes; it does not hold ".".
 Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool showHidden);
 
+// While one lives (the engine holds one for each event it delivers), a
+// search of a directory already listed under it reuses that listing, unless
+// the directory changed since (its identity or times): one user action reads
+// a directory once, and its searches see one state of it. Scopes nest; the
+// listings go when the outermost ends.
+class ListingScope {
+public:
+    ListingScope();
+    ~ListingScope();
+    ListingScope(const ListingScope&) = delete;
+    ListingScope& operator=(const ListingScope&) = delete;
+};
+
 // The DOS form of a search's directory, in fullName and getDir, is the one the
 // caller wrote, not the case found on disk: "." and ".." resolved, repeated
 // '\' collapsed, the drive letter upper-cased, components as written. That
@@ -94,6 +107,7 @@ private:
     std::string namePattern_;
     // The running search's matches, packed, and the current one unpacked.
     std::shared_ptr<const NaturalListing> listing_;
+    std::string filter_;      // a pattern the listing was not read with, tested on the way
     bool selfFirst_ = false;  // the directory's own entry comes next, before the listing
     std::size_t next_ = 0;
     DirEntry entry_;

@@ -45,7 +45,7 @@ private:
         std::size_t size_ = 0, capacity_ = 0;
     };
     struct Item {
-        std::uint64_t head;  // the key's first eight bytes, big-endian, zero-padded
+        std::uint64_t head;   // the key's first eight bytes, big-endian, zero-padded
         std::uint64_t index;  // the name's, in the order added
     };
 

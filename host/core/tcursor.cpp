@@ -259,7 +259,10 @@ struct OpenTable {
 
 Result<Db> openDb(const std::string& path, const std::string& subject, int flags) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // A connection lives on one thread: no mutex around each call, which a
+    // refill or a read of a million rows makes millions of.
+    int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     Db db(raw);
     if (rc != SQLITE_OK)
         return Error{kOpenOp, subject, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)};
@@ -442,6 +445,16 @@ Result<std::vector<std::string>> readColumn(const Host& host, std::string_view a
         return Error{kReadOp, name, sqlite3_errmsg(db)};
     Stmt stmt(raw);
     std::vector<std::string> out;
+    // Counting first costs a walk over pages the read needs anyway, and
+    // spares a large list being moved again and again as it grows.
+    const std::string count = "SELECT count(*) FROM " + quoteId(opened->schema.table);
+    sqlite3_stmt* counting = nullptr;
+    if (sqlite3_prepare_v2(db, count.c_str(), -1, &counting, nullptr) == SQLITE_OK) {
+        if (sqlite3_step(counting) == SQLITE_ROW)
+            out.reserve(static_cast<std::size_t>(
+                std::max<sqlite3_int64>(0, sqlite3_column_int64(counting, 0))));
+        sqlite3_finalize(counting);
+    }
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
@@ -500,6 +513,14 @@ struct TCursor::Impl {
             slot.reset(raw);
         }
         return slot.get();
+    }
+
+    // The insert of `rows` rows, prepared once: its text is built only then,
+    // not at every batch.
+    Result<sqlite3_stmt*> prepareInsert(Stmt& slot, int rows) {
+        if (slot)
+            return slot.get();
+        return prepare(slot, insertSql(rows), kChangeOp);
     }
 
     std::string columnList() const {
@@ -640,7 +661,7 @@ struct TCursor::Impl {
         const std::size_t rowWidth = width() + 1;
         std::size_t done = 0;
         if (pendCount >= static_cast<std::size_t>(batchRows)) {
-            auto st = prepare(insertBatch, insertSql(batchRows), kChangeOp);
+            auto st = prepareInsert(insertBatch, batchRows);
             if (!st)
                 return st.error();
             for (; pendCount - done >= static_cast<std::size_t>(batchRows); done += batchRows) {
@@ -651,7 +672,7 @@ struct TCursor::Impl {
             }
         }
         if (done < pendCount) {
-            auto st = prepare(insertOne, insertSql(1), kChangeOp);
+            auto st = prepareInsert(insertOne, 1);
             if (!st)
                 return st.error();
             for (; done < pendCount; ++done) {
@@ -743,7 +764,7 @@ struct TCursor::Impl {
                 return s;
         }
         const std::int64_t fresh = seq + 1;
-        auto st = prepare(insertOne, insertSql(1), kChangeOp);
+        auto st = prepareInsert(insertOne, 1);
         if (!st)
             return st.error();
         sqlite3_bind_int64(*st, 1, fresh);
@@ -904,11 +925,25 @@ bool TCursor::empty() {
     t.pendCount = 0;
     t.at = Impl::At::None;
     t.blockValid = false;
-    auto st = t.prepare(t.deleteAll, "DELETE FROM " + t.table, kChangeOp);
-    if (!st)
-        return fail(t.abort(st.error()));
-    if (Status s = t.stepInsert(*st); !s)
-        return fail(t.abort(s.error()));
+    // An empty table stays as it is: a DELETE of nothing still writes a
+    // journal and syncs the file, at every start of the form.
+    auto any = t.prepare(t.selectAny, "SELECT 1 FROM " + t.table + " LIMIT 1", kReadOp);
+    if (!any)
+        return fail(t.abort(any.error()));
+    int rc;
+    {
+        ResetOnExit reset{*any};
+        rc = sqlite3_step(*any);
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return fail(t.abort(t.sqlError(kChangeOp)));
+    if (rc == SQLITE_ROW) {
+        auto st = t.prepare(t.deleteAll, "DELETE FROM " + t.table, kChangeOp);
+        if (!st)
+            return fail(t.abort(st.error()));
+        if (Status s = t.stepInsert(*st); !s)
+            return fail(t.abort(s.error()));
+    }
     t.tailSeq = 0;
     return true;
 }

@@ -75,6 +75,34 @@ bool matchPlain(std::string_view pat, std::string_view name) {
     return p == pat.size();
 }
 
+// The pattern most searches use, "*.TXT": a star, then plain ASCII
+// characters, not ending in a dot (that would be the empty-extension rule).
+bool isStarThenAscii(std::string_view pattern) {
+    if (pattern.size() < 2 || pattern[0] != '*' || pattern.back() == '.')
+        return false;
+    for (std::size_t i = 1; i < pattern.size(); ++i) {
+        const auto c = static_cast<unsigned char>(pattern[i]);
+        if (c == '*' || c == '?' || c >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// What matchPlain makes of such a pattern, without its search: the name ends
+// with those characters, case ignored. An ASCII byte never lies inside a
+// character of several bytes, so the star always has a character boundary
+// to stop at.
+bool endsWithAscii(std::string_view name, std::string_view tail) {
+    if (name.size() < tail.size())
+        return false;
+    const std::size_t start = name.size() - tail.size();
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        if (fold(name[start + i]) != fold(tail[i]))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // Two Windows rules on top of the plain match: a final ".*" may also stand
@@ -84,6 +112,8 @@ bool matchPlain(std::string_view pat, std::string_view name) {
 // so the work stays a short chain of plain matches.
 bool matchWildcard(std::string_view pattern, std::string_view name) {
     const std::size_t n = pattern.size();
+    if (isStarThenAscii(pattern))
+        return endsWithAscii(name, pattern.substr(1));
     if (n >= 2 && pattern[n - 2] == '.' && pattern[n - 1] == '*') {
         return matchPlain(pattern, name) || matchWildcard(pattern.substr(0, n - 2), name);
     }

@@ -23,7 +23,8 @@ std::string_view nameForTyping(std::string_view item) {
 }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 // "sss" cycles through the items starting with "s", as "s" pressed thrice.
@@ -116,8 +117,8 @@ void Form::moveFocus(int step) {
 bool Form::clickObject(Object& object) {
     if (closed_)
         return false;
-    const Pointer centre{object.pageX() + object.def().w / 2, object.pageY() + object.def().h / 2,
-                         {}};
+    const Pointer centre{
+        object.pageX() + object.def().w / 2, object.pageY() + object.def().h / 2, {}};
     if (routeTarget(hitTest(centre.x, centre.y)) != &object)
         return false;
     const bool wasIn = pointerIn_;

@@ -32,7 +32,7 @@ FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
     status_ = new QLabel(bar);
     status_->setTextFormat(Qt::PlainText);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    status_->setAccessibleName(QStringLiteral("Status line"));
+    status_->setAccessibleDescription(QStringLiteral("Status line"));
     bar->addWidget(status_, 1);
     // The window fits the page and the status line, and keeps that size.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

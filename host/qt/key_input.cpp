@@ -2,11 +2,32 @@
 #include "host/qt/key_input.h"
 
 #include <QKeyEvent>
+#include <array>
+#include <utility>
 
 namespace trovix::qt {
 
+namespace {
+
+using engine::Key;
+
+constexpr std::array<std::pair<int, Key>, 11> kKeys = {{
+    {Qt::Key_Up, Key::Up},
+    {Qt::Key_Down, Key::Down},
+    {Qt::Key_PageUp, Key::PageUp},
+    {Qt::Key_PageDown, Key::PageDown},
+    {Qt::Key_Home, Key::Home},
+    {Qt::Key_End, Key::End},
+    {Qt::Key_Return, Key::Enter},
+    {Qt::Key_Enter, Key::Enter},
+    {Qt::Key_Backtab, Key::Backtab},
+    {Qt::Key_Escape, Key::Escape},
+    {Qt::Key_F5, Key::F5},
+}};
+
+}  // namespace
+
 std::optional<engine::KeyPress> toKeyPress(const QKeyEvent& event, long pageRows) {
-    using engine::Key;
     const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
     if (mods & (Qt::ControlModifier | Qt::MetaModifier))
         return std::nullopt;
@@ -21,22 +42,15 @@ std::optional<engine::KeyPress> toKeyPress(const QKeyEvent& event, long pageRows
         press.text = std::string(1, static_cast<char>('A' + (key - Qt::Key_A)));
         return press;
     }
-    switch (key) {
-        case Qt::Key_Up: press.key = Key::Up; return press;
-        case Qt::Key_Down: press.key = Key::Down; return press;
-        case Qt::Key_PageUp: press.key = Key::PageUp; return press;
-        case Qt::Key_PageDown: press.key = Key::PageDown; return press;
-        case Qt::Key_Home: press.key = Key::Home; return press;
-        case Qt::Key_End: press.key = Key::End; return press;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: press.key = Key::Enter; return press;
-        case Qt::Key_Backtab: press.key = Key::Backtab; return press;
-        case Qt::Key_Tab:
-            press.key = mods & Qt::ShiftModifier ? Key::Backtab : Key::Tab;
+    if (key == Qt::Key_Tab) {
+        press.key = mods & Qt::ShiftModifier ? Key::Backtab : Key::Tab;
+        return press;
+    }
+    for (const auto& [qtKey, ours] : kKeys) {
+        if (qtKey == key) {
+            press.key = ours;
             return press;
-        case Qt::Key_Escape: press.key = Key::Escape; return press;
-        case Qt::Key_F5: press.key = Key::F5; return press;
-        default: break;
+        }
     }
     const QString text = event.text();
     if (text.isEmpty() || !text.at(0).isPrint())

@@ -13,6 +13,12 @@ ObjectWidget::ObjectWidget(const engine::Object& object, const PictureSource& pi
     // Qt drops a move without a button at the first widget that does not
     // track the mouse; tracked, the move passes on up to the page.
     setMouseTracking(true);
+    // NOTE: a press belongs to the widget under it until the release, and
+    // Qt drops the release when that widget is hidden meanwhile, as the
+    // Exit control's pictures are. So what holds no list or typing box
+    // lets the pointer through to the page, which the form never hides.
+    if (object.kind() != engine::Kind::Field)
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     const engine::Look& look = object.def().look;
     if (look.font)
         setFont(toQFont(*look.font));
@@ -20,8 +26,12 @@ ObjectWidget::ObjectWidget(const engine::Object& object, const PictureSource& pi
         if (const char* const* xpm = pictures(look.picture))
             picture_ = QImage(xpm);
     }
-    if (!object.def().accessibleName.empty())
-        setAccessibleName(QString::fromStdString(object.def().accessibleName));
+    // A label is named by its own text.
+    const engine::ObjectDef& d = object.def();
+    const std::string& name =
+        d.accessibleName.empty() && d.kind == engine::Kind::Text ? d.text : d.accessibleName;
+    if (!name.empty())
+        setAccessibleName(QString::fromStdString(name));
 }
 
 QRect ObjectWidget::inside() const {

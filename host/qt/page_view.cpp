@@ -8,12 +8,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
-#include <optional>
 
+#include "host/qt/accessible.h"
 #include "host/qt/busy_cursor.h"
 #include "host/qt/item_delegate.h"
 #include "host/qt/items_model.h"
-#include "host/qt/key_input.h"
 #include "host/qt/look.h"
 
 namespace trovix::qt {
@@ -29,6 +28,7 @@ bool isMouseEvent(QEvent::Type type) {
 
 PageView::PageView(engine::Form& form, PictureSource pictures, QWidget* parent)
     : QWidget(parent), form_(form), pictures_(std::move(pictures)) {
+    installAccessibility();
     const engine::Object& page = form.page();
     setFixedSize(pageRect(page).size());
     setMouseTracking(true);
@@ -161,50 +161,6 @@ void PageView::objectChanged(const engine::Object& object) {
     }
 }
 
-void PageView::focusChanged(const engine::Object& object) {
-    QWidget* target = listView(object);
-    if (!target)
-        target = typingBox(object);
-    if (target && !target->hasFocus())
-        target->setFocus(Qt::OtherFocusReason);
-    // The focus mark moves from one list to another.
-    for (const ListParts& parts : lists_)
-        parts.view->viewport()->update();
-}
-
-// Qt gives no widget the focus before it is shown.
-void PageView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (const engine::Object* focus = form_.focus())
-        focusChanged(*focus);
-}
-
-long PageView::pageRows() const {
-    const engine::Object* focus = form_.focus();
-    const QListView* view = focus ? listView(*focus) : nullptr;
-    if (!view)
-        return 1;
-    const int row = view->sizeHintForRow(0);
-    return row > 0 ? std::max(1, view->viewport()->height() / row) : 1;
-}
-
-bool PageView::handleKey(const QKeyEvent& event, QLineEdit* typingBox) {
-    const std::optional<engine::KeyPress> press = toKeyPress(event, pageRows());
-    if (!press)
-        return false;
-    if (typingBox && press->key == engine::Key::F5) {
-        // What stands in the box is the pattern the refresh is to use.
-        for (const TypingParts& t : typing_) {
-            if (t.edit == typingBox)
-                commit(t);
-        }
-    }
-    std::optional<BusyCursor> busy;
-    if (press->key == engine::Key::Enter || press->key == engine::Key::F5)
-        busy.emplace();
-    return form_.keyPress(*press);
-}
-
 QWidget* PageView::widgetFor(const engine::Object& object) const {
     auto it = widgets_.find(&object);
     return it == widgets_.end() ? nullptr : it->second;
@@ -305,6 +261,8 @@ void PageView::leaveEvent(QEvent*) {
 bool PageView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress)
         return keyFilter(watched, static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::FocusIn)
+        focusFollows(watched);
     if (!isMouseEvent(event->type()))
         return QWidget::eventFilter(watched, event);
     auto* widget = static_cast<QWidget*>(watched);
@@ -319,23 +277,6 @@ bool PageView::eventFilter(QObject* watched, QEvent* event) {
     forward(event->type(), widget->mapTo(this, mouse->position()), mouse->button(),
             mouse->buttons());
     return list != nullptr;
-}
-
-// The engine decides what a key means. A list's own key handling is eaten
-// (its selection is the engine's); a typing box keeps the keys the engine
-// leaves it, for editing its text.
-bool PageView::keyFilter(QObject* watched, QKeyEvent* event) {
-    for (const ListParts& parts : lists_) {
-        if (parts.view == watched) {
-            handleKey(*event);
-            return true;
-        }
-    }
-    for (const TypingParts& t : typing_) {
-        if (t.edit == watched)
-            return handleKey(*event, t.edit);
-    }
-    return false;
 }
 
 }  // namespace trovix::qt

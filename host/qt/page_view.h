@@ -67,6 +67,7 @@ private:
     void refreshList(const ListParts& parts);
     void commit(const TypingParts& typing);
     bool keyFilter(QObject* watched, QKeyEvent* event);
+    void focusFollows(QObject* watched);
     long pageRows() const;
     engine::Pointer pointerAt(QPointF pagePos) const;
     void forward(QEvent::Type type, QPointF pagePos, Qt::MouseButton button,

@@ -90,8 +90,8 @@ protected:
                 all.push_back(logged(field, event));
         }
         for (const char* control : {"#Schalter3", "btnExit"}) {
-            for (const char* event : {"mouseEnter", "mouseDown", "mouseUp", "mouseClick",
-                                      "pushButton", "mouseExit"})
+            for (const char* event :
+                 {"mouseEnter", "mouseDown", "mouseUp", "mouseClick", "pushButton", "mouseExit"})
                 all.push_back(logged(control, event));
         }
         ASSERT_TRUE(form_->bind(std::move(all)).ok());
@@ -226,8 +226,9 @@ TEST_F(KeyboardTest, TypedLettersSelectTheNextItemStartingWithThem) {
     bindAll();
     setKeys();
     form_->open();
-    const std::vector<std::string> paths = {"C:\\",          "C:\\DATA\\",     "C:\\DATA\\SRC\\",
-                                            "C:\\DATA\\sub\\", "C:\\DATA\\SUN\\", "C:\\DATA\\TMP\\"};
+    const std::vector<std::string> paths = {
+        "C:\\",           "C:\\DATA\\", "C:\\DATA\\SRC\\", "C:\\DATA\\sub\\", "C:\\DATA\\SUN\\",
+        "C:\\DATA\\TMP\\"};
     const std::vector<TypingCase> cases = {
         {"a path goes by its last name", 1, {{"t", 0}}, 6},
         {"case does not matter", 1, {{"S", 0}}, 3},
@@ -312,8 +313,8 @@ TEST_F(KeyboardTest, EscapeAndAltKeysClickTheirControlsWithThePointerOnThem) {
                                   "btnExit.mouseUp on", "btnExit.mouseClick on"));
     log_.clear();
     EXPECT_TRUE(form_->keyPress(alt('X')));
-    EXPECT_THAT(log_, ElementsAre("btnExit.mouseDown on", "btnExit.mouseUp on",
-                                  "btnExit.mouseClick on"));
+    EXPECT_THAT(log_,
+                ElementsAre("btnExit.mouseDown on", "btnExit.mouseUp on", "btnExit.mouseClick on"));
     EXPECT_FALSE(form_->keyPress(alt('q')));
     EXPECT_EQ(focusName(), "pathsList");
 }
@@ -321,10 +322,9 @@ TEST_F(KeyboardTest, EscapeAndAltKeysClickTheirControlsWithThePointerOnThem) {
 TEST_F(KeyboardTest, F5RunsTheRefreshAsAMethodAndOtherKeysNothingAfterClose) {
     Object& box = form_->object("Dateityp");
     std::vector<std::string> order;
-    ASSERT_TRUE(form_->bind({{"Dateityp", "newValue", [&](EventInfo&) {
-                                  order.push_back("newValue");
-                              }}})
-                    .ok());
+    ASSERT_TRUE(
+        form_->bind({{"Dateityp", "newValue", [&](EventInfo&) { order.push_back("newValue"); }}})
+            .ok());
     setKeys([&] {
         box.setValue("*.txt");
         order.push_back("refresh ends");

@@ -1,6 +1,7 @@
 // The form worked with the keyboard alone, through the engine: every move
 // a mouse makes, made with keys, and the form's methods doing the rest.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "form/keyboard.h"
 #include "tests/form/harness.h"
@@ -15,6 +16,8 @@ using engine::KeyPress;
 class KeyboardRoad : public ::testing::Test {
 protected:
     KeyboardRoad() : h("WORK") {
+        h.dir.mkdir("c/WORK/Alpha");
+        h.dir.mkdir("c/WORK/beta");
         h.dir.mkdir("c/DATA/SUB");
         h.dir.mkdir("c/bin");
         h.dir.write("c/DATA/README.TXT", "r");
@@ -41,9 +44,11 @@ TEST_F(KeyboardRoad, EveryTaskOfTheMouseIsDoneWithKeys) {
     EXPECT_EQ(focus(), "pathsList");
     EXPECT_EQ(h.value("Verzeichnis"), "C:\\");
 
-    // Down on a path entry is its single click: the chosen path only.
-    ASSERT_EQ(h.items("pathsList").front(), "C:\\");
+    // Moving onto a path entry is its single click: the chosen path only.
+    ASSERT_EQ(h.items("pathsList"), (Rows{"C:\\", "C:\\WORK\\Alpha\\", "C:\\WORK\\beta\\"}));
     press(Key::End);
+    EXPECT_EQ(h.value("currPath"), "C:\\WORK\\beta\\");
+    EXPECT_EQ(h.value("Verzeichnis"), "C:\\");
     press(Key::Home);
     EXPECT_EQ(h.value("currPath"), "C:\\");
     EXPECT_EQ(h.num(), 0);
@@ -113,21 +118,24 @@ TEST_F(KeyboardRoad, F5ShowsWhatChangedOnDiskInBothLists) {
     EXPECT_EQ(h.num(), num + 1);  // as one more double-click
 }
 
-TEST_F(KeyboardRoad, ADrivesDoubleClickByEnterLeavesTheFileSelectionAsTheMouseDoes) {
+TEST_F(KeyboardRoad, EnterOnADriveLeavesTheFileListUnselectedAsADoubleClickDoes) {
+    h.dir.write("c/top.txt", "t");
+    h.dir.write("c/zz.txt", "z");
     press(Key::Backtab);
     ASSERT_EQ(focus(), "drivesList");
     type("c");
     press(Key::Enter);
     EXPECT_EQ(h.value("Verzeichnis"), "C:\\");
+    EXPECT_EQ(h.items("Dateilist"), (Rows{"top.txt", "zz.txt"}));
     EXPECT_EQ(h.object("Dateilist").list().selection(), 0);
-    // Down then selects the first file and clicks it.
+    EXPECT_EQ(h.value("Anleitung"), "");
+    // Down then selects the first file, and clicks it.
     press(Key::Tab);
     press(Key::Tab);
-    h.dir.write("c/top.txt", "t");
-    press(Key::F5);
-    EXPECT_EQ(h.object("Dateilist").list().selection(), 1);  // the path double-click's own
+    ASSERT_EQ(focus(), "Dateilist");
     press(Key::Down);
-    EXPECT_EQ(h.object("Dateilist").list().selection(), 1);  // only one file
+    EXPECT_EQ(h.object("Dateilist").list().selection(), 1);
+    EXPECT_EQ(h.value("Anleitung"), "To start the file top.txt Doubleclick it!");
 }
 
 }  // namespace

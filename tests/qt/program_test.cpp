@@ -1,21 +1,15 @@
 // The real trovix program: its command line, its exit statuses, what it
 // writes where, and --screenshot with no display.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <QImage>
 
+#include "tests/qt/program_runner.h"
 #include "tests/qt/qt_window.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix::testing {
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -30,38 +24,14 @@ protected:
     // Runs the program with a clean environment: no display, and a home of
     // its own, so that what it installs lands in the temporary tree.
     Outcome run(const std::vector<std::string>& args) {
-        const std::string program = TROVIX_TEST_BINARY_DIR "/bin/trovix";
-        std::vector<std::string> env = {
-            "HOME=" + dir.path() + "/home", "XDG_DATA_HOME=" + dir.path() + "/home/data",
-            "XDG_CONFIG_HOME=" + dir.path() + "/home/config",
-            "XDG_RUNTIME_DIR=" + dir.path() + "/home", "PATH=/usr/bin:/bin"};
-        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string out = dir / "stdout", err = dir / "stderr";
-
-        Outcome r;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(o, 1);
-            ::dup2(e, 2);
-            ::chdir(dir.path().c_str());
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = readFile(out);
-        r.err = readFile(err);
-        return r;
+        Launch launch;
+        launch.argv = {TROVIX_TEST_BINARY_DIR "/bin/trovix"};
+        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+        launch.env = homeEnvironment(dir / "home");
+        launch.workDir = dir.path();
+        launch.outFile = dir / "stdout";
+        launch.errFile = dir / "stderr";
+        return runProgram(launch);
     }
 
     TempDir dir;
@@ -89,7 +59,11 @@ TEST_F(ProgramTest, CommandLineErrorsAndInformation) {
         {{"--config", config, "--start", "Q:\\DATA", "--screenshot", dir / "x.png"},
          2,
          "",
-         "Q:\\DATA"},
+         "Cannot start in Q:\\DATA: drive Q: is not mapped"},
+        {{"--config", config, "--start", "/proc", "--screenshot", dir / "x.png"},
+         2,
+         "",
+         "Cannot start in /proc: it lies on no mapped drive"},
     };
     for (const CommandCase& c : cases) {
         const Outcome r = run(c.args);
@@ -118,6 +92,42 @@ TEST_F(ProgramTest, ScreenshotWithoutADisplayWritesTheWindowAndPrintsNothing) {
         EXPECT_EQ(image.pixelColor(565, 305), QColor(192, 192, 192));
         ::unlink(shot.c_str());
     }
+}
+
+struct StartCase {
+    std::string given;
+    std::string note;  // what standard error says, "" for nothing
+};
+
+// A start directory that is not there moves up to the nearest one that is,
+// and says so; one that is there says nothing.
+TEST_F(ProgramTest, AStartDirectoryThatIsNotThereMovesUpAndSaysSo) {
+    const std::vector<StartCase> cases = {
+        {"C:\\DATA\\SUB", ""},
+        {dir / "c/DATA/SUB/", ""},
+        {"c/DATA", ""},  // relative to the working directory
+        {"C:\\DATA\\GONE\\DEEPER",
+         "trovix: Start directory C:\\DATA\\GONE\\DEEPER does not exist; showing C:\\DATA\\\n"},
+        {dir / "c/DATA/README.TXT", "trovix: Start directory " + dir / "c/DATA/README.TXT" +
+                                        " is not a directory; showing C:\\DATA\\\n"},
+    };
+    for (const StartCase& c : cases) {
+        const Outcome r =
+            run({"--config", config, "--start", c.given, "--screenshot", dir / "shot.png"});
+        EXPECT_EQ(r.status, 0) << c.given << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.given;
+        EXPECT_EQ(ownLines(r.err), c.note) << c.given;
+    }
+}
+
+TEST_F(ProgramTest, ADriveWhoseDirectoryIsMissingCannotBeStartedIn) {
+    const std::string gone =
+        dir.write("gone.ini", "[Drives]\nC=" + dir.path() + "/c\nQ=" + dir.path() + "/gone\n" +
+                                  "[Windows]\nDirectory=" + dir.path() + "/c/WIN\n");
+    const Outcome r = run({"--config", gone, "--start", "Q:\\X", "--screenshot", dir / "s.png"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(ownLines(r.err), "trovix: Cannot start in Q:\\X: the directory of drive Q:, " +
+                                   dir.path() + "/gone, does not exist\n");
 }
 
 }  // namespace

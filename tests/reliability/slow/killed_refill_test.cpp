@@ -2,6 +2,7 @@
 // 50,000 rows: afterwards every table passes SQLite's check, opens in
 // Trovix, and holds the old listing, the new one or none, never a part.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -26,13 +27,14 @@ long envCount(const char* name, long fallback) {
 
 constexpr int kRows = 50000;
 
-// Directory `letter` with kRows subdirectories and kRows files.
-void makeBigDirectory(const std::string& dir) {
+// c/<letter> with kRows subdirectories and kRows files, all named after it.
+void makeBigDirectory(Machine& m, const std::string& letter) {
+    const std::string dir = m.dir.mkdir("c/" + letter);
     char name[32];
     for (int i = 0; i < kRows; ++i) {
         std::snprintf(name, sizeof name, "/d%05d", i);
         ::mkdir((dir + name).c_str(), 0755);
-        std::snprintf(name, sizeof name, "/f%05d.txt", i);
+        std::snprintf(name, sizeof name, "/%s%05d.txt", letter.c_str(), i);
         writeBytes(dir + name, "");
     }
 }
@@ -48,7 +50,7 @@ Listing listingOf(const std::string& letter) {
     for (int i = 0; i < kRows; ++i) {
         std::snprintf(name, sizeof name, "C:\\%s\\d%05d\\", letter.c_str(), i);
         l.dirs.push_back(name);
-        std::snprintf(name, sizeof name, "f%05d.txt", i);
+        std::snprintf(name, sizeof name, "%s%05d.txt", letter.c_str(), i);
         l.files.push_back(name);
     }
     return l;
@@ -69,30 +71,34 @@ const char* kindOf(const Rows& rows, const Rows& a, const Rows& b, const Rows& s
 TEST(KilledTrovix, EveryTableHoldsAWholeListingOrNoneAfterEachKill) {
     const long kills = envCount("TROVIX_KILLS", 100);
     Machine m;
-    makeBigDirectory(m.dir.mkdir("c/A"));
-    makeBigDirectory(m.dir.mkdir("c/B"));
+    makeBigDirectory(m, "A");
+    makeBigDirectory(m, "B");
     const Listing a = listingOf("A"), b = listingOf("B");
     const Rows startUp = {"C:\\"};  // the working directory c/work has no subdirectory
     const std::string dirsDb = m.table("DIRS.DB"), filesDb = m.table("files.db");
-    const std::vector<std::string> args = {"--config", m.config,  "--rounds",
-                                           "1",        "C:\\A\\", "C:\\B\\"};
+    // A to B and back: every table goes from each listing to the other.
+    const std::vector<std::string> args = {"--config", m.config,  "--rounds", "1",
+                                           "C:\\A\\",  "C:\\B\\", "C:\\A\\"};
 
-    // A first run to its end measures how long a start and two refills take.
-    auto calibrationStart = Clock::now();
-    {
+    // Runs to their end measure how long a start and three moves take; the
+    // second, which starts on full tables as every later run does, counts.
+    Clock::duration span{};
+    for (int run = 0; run < 2; ++run) {
+        const auto began = Clock::now();
         Driver d(args, m.workDir);
         ASSERT_TRUE(d.waitFor("done")) << "the driver did not finish";
         ASSERT_EQ(d.wait(), 0);
         for (const auto& l : d.lines)
             ASSERT_FALSE(l.starts_with("status")) << l;
+        span = Clock::now() - began;
     }
-    const auto span = Clock::now() - calibrationStart;
-    ASSERT_EQ(sqlRows(dirsDb, "dirs", "directory"), b.dirs);
+    ASSERT_EQ(sqlRows(dirsDb, "dirs", "directory"), a.dirs);
+    ASSERT_EQ(sqlRows(filesDb, "files", "Files"), a.files);
 
     std::mt19937 rng(static_cast<unsigned>(envCount("TROVIX_KILL_SEED", 7)));
     std::uniform_int_distribution<long> delayUs(
         0, std::chrono::duration_cast<std::chrono::microseconds>(span).count());
-    long partial = 0, unsound = 0, refused = 0, statusLines = 0, inRefill = 0;
+    long partial = 0, unsound = 0, refused = 0, statusLines = 0, inRefill = 0, journals = 0;
     std::map<std::string, long> seen;
     for (long k = 0; k < kills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k));
@@ -120,6 +126,10 @@ TEST(KilledTrovix, EveryTableHoldsAWholeListingOrNoneAfterEachKill) {
             inRefill += last.starts_with("begin");
             if (!WIFSIGNALED(status) && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
                 ADD_FAILURE() << "the driver failed with status " << status;
+        }
+        for (const std::string& file : {dirsDb, filesDb}) {
+            struct stat st;
+            journals += ::stat((file + "-journal").c_str(), &st) == 0 && st.st_size > 0;
         }
         // Trovix reads first after half the kills, another program after the rest:
         // whichever meets what the dead writer left must make it whole.
@@ -184,9 +194,9 @@ TEST(KilledTrovix, EveryTableHoldsAWholeListingOrNoneAfterEachKill) {
         EXPECT_GT(inRefill, kills / 4);
     }
     std::printf(
-        "kills %ld (%ld inside a navigation), partial tables %ld, unsound %ld, "
-        "status lines %ld\n",
-        kills, inRefill, partial, unsound, statusLines);
+        "kills %ld (%ld inside a navigation, %ld journals left to roll back), partial "
+        "tables %ld, unsound %ld, status lines %ld\n",
+        kills, inRefill, journals, partial, unsound, statusLines);
     for (const auto& [what, count] : seen)
         std::printf("  %s: %ld\n", what.c_str(), count);
 }

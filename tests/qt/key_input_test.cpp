@@ -1,0 +1,205 @@
+// Real Qt key input reaches the engine, which moves the focus and makes
+// the same events as the pointer; the widgets follow the engine's focus;
+// long steps show the busy cursor.
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <set>
+
+#include "host/qt/look.h"
+#include "tests/qt/qt_window.h"
+
+namespace trovix::testing {
+namespace {
+
+// Typed on the window, as the keyboard types: to its focus widget.
+void typeKeys(QWindow* window, const char* text) {
+    for (; *text; ++text)
+        QTest::keyClick(window, *text);
+}
+
+class KeyInputTest : public QtWindowTest {
+protected:
+    void SetUp() override {
+        fillList("pathsList", 4);
+        fillList("Dateilist", 3);
+        record("pathsListBox", {"mouseClick", "mouseDouble"});
+        record("Dateilistbox", {"mouseClick"});
+        record("btnExit", {"mouseDown", "mouseUp"});
+        record("Dateityp", {"newValue"});
+        show();
+        engine::KeyMap keys;
+        keys.focusOrder = {"drivesList", "pathsList", "Dateilist", "Dateityp"};
+        keys.firstFocus = "pathsList";
+        keys.cancel = "btnExit";
+        keys.refresh = [this] { ++refreshed; };
+        ASSERT_TRUE(form->setKeyMap(std::move(keys)).ok());
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    QWidget* listWidget(const char* list) { return window.page()->listView(object(list)); }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(window.windowHandle(), k, mods);
+    }
+    int refreshed = 0;
+};
+
+TEST_F(KeyInputTest, KeysReachTheFocusedListAndTabMovesTheWidgetFocus) {
+    EXPECT_EQ(QApplication::focusWidget(), listWidget("pathsList"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    const std::vector<Recorded> expected = {{"pathsListBox", "mouseClick", 1, false},
+                                            {"pathsListBox", "mouseClick", 2, false},
+                                            {"pathsListBox", "mouseDouble", 2, false}};
+    EXPECT_EQ(recorded, expected);
+    EXPECT_EQ(object("pathsList").list().selection(), 2);
+
+    key(Qt::Key_Tab);
+    EXPECT_EQ(form->focus(), &object("Dateilist"));
+    EXPECT_EQ(QApplication::focusWidget(), listWidget("Dateilist"));
+    key(Qt::Key_End);
+    EXPECT_EQ(recordedOf("mouseClick").back().object, "Dateilistbox");
+    EXPECT_EQ(object("Dateilist").list().selection(), 3);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), listWidget("pathsList"));
+    key(Qt::Key_F5);
+    EXPECT_EQ(refreshed, 1);
+}
+
+TEST_F(KeyInputTest, TheTypingBoxEditsItsTextAndLeavesTheOtherKeysToTheEngine) {
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    QLineEdit* box = window.page()->typingBox(object("Dateityp"));
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    typeKeys(window.windowHandle(), "*.c");
+    key(Qt::Key_Left);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), QStringLiteral("*c"));
+    EXPECT_TRUE(recordedOf("mouseClick").empty());
+    key(Qt::Key_Return);
+    EXPECT_EQ(object("Dateityp").value(), "*c");
+
+    // F5 in the box first takes what it holds.
+    key(Qt::Key_End);
+    typeKeys(window.windowHandle(), "d");
+    key(Qt::Key_F5);
+    EXPECT_EQ(object("Dateityp").value(), "*cd");
+    EXPECT_EQ(refreshed, 1);
+
+    key(Qt::Key_Escape);
+    const std::vector<Recorded> exit = {{"btnExit", "mouseDown", 0, true},
+                                        {"btnExit", "mouseUp", 0, true}};
+    EXPECT_EQ(recordedOf("mouseDown"), std::vector<Recorded>{exit[0]});
+    EXPECT_EQ(recordedOf("mouseUp"), std::vector<Recorded>{exit[1]});
+}
+
+TEST_F(KeyInputTest, AClickOnAListGivesItTheFocus) {
+    QListView* files = window.page()->listView(object("Dateilist"));
+    const QRect row = files->visualRect(files->model()->index(1, 0));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      inWindow(files->viewport(), row.center()));
+    EXPECT_EQ(form->focus(), &object("Dateilist"));
+    EXPECT_EQ(QApplication::focusWidget(), files);
+    key(Qt::Key_Down);
+    EXPECT_EQ(object("Dateilist").list().selection(), 3);
+}
+
+// Focus that Qt moves by itself (activating the window, say) moves the
+// engine's too, so that the keys go where the focus is seen.
+TEST_F(KeyInputTest, TheEngineFollowsFocusThatQtMoves) {
+    window.page()->typingBox(object("Dateityp"))->setFocus();
+    EXPECT_EQ(form->focus(), &object("Dateityp"));
+    listWidget("Dateilist")->setFocus();
+    EXPECT_EQ(form->focus(), &object("Dateilist"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(recordedOf("mouseClick").back().object, "Dateilistbox");
+}
+
+// The list with the focus marks its selected item with a dotted frame.
+TEST_F(KeyInputTest, TheFocusedListMarksItsSelectedItem) {
+    object("Dateilist").list().setSelection(1);
+    object("pathsList").list().setSelection(1);
+    auto rowEdge = [this](const char* list) {
+        QListView* view = window.page()->listView(object(list));
+        const QImage image = view->viewport()->grab().toImage();
+        const QRect row = view->visualRect(view->model()->index(0, 0));
+        std::set<QRgb> colours;
+        for (int x = row.left(); x < row.right(); ++x)
+            colours.insert(image.pixel(x, row.top()) | 0xff000000u);
+        return colours;
+    };
+    const std::set<QRgb> navy = {qt::kSelection.rgb()};
+    EXPECT_EQ(rowEdge("Dateilist"), navy);
+    EXPECT_GT(rowEdge("pathsList").count(qRgb(255, 255, 255)), 0u);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(rowEdge("pathsList"), navy);
+    EXPECT_GT(rowEdge("Dateilist").count(qRgb(255, 255, 255)), 0u);
+}
+
+// What the cursor was while a method ran, and after.
+class BusyCursorTest : public QtWindowTest {
+protected:
+    static Qt::CursorShape shape() {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c ? c->shape() : Qt::ArrowCursor;
+    }
+    engine::Binding noting(const std::string& object, const std::string& event) {
+        return {object, event, [this, event](engine::EventInfo&) { during.push_back(shape()); }};
+    }
+    std::vector<Qt::CursorShape> during;
+};
+
+TEST_F(BusyCursorTest, ShowsWhileADoubleClickAPatternOrEnterRunsAndNotAfter) {
+    fillList("pathsList", 3);
+    ASSERT_TRUE(form->bind({noting("pathsListBox", "mouseDouble"),
+                            noting("pathsListBox", "mouseClick"), noting("Dateityp", "newValue")})
+                    .ok());
+    show();
+    ASSERT_TRUE(form->setKeyMap(engine::KeyMap{{"pathsList", "Dateityp"}, "", "", {}, {}}).ok());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QListView* paths = window.page()->listView(object("pathsList"));
+    const QPoint row =
+        inWindow(paths->viewport(), paths->visualRect(paths->model()->index(0, 0)).center());
+
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, row);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    typeKeys(window.windowHandle(), "*.x");
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    // The click of the double-click, the double-click, Enter, the pattern.
+    const std::vector<Qt::CursorShape> expected = {Qt::ArrowCursor, Qt::WaitCursor, Qt::WaitCursor,
+                                                   Qt::WaitCursor};
+    EXPECT_EQ(during, expected);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(BusyCursorTest, AMessageBoxInTheMiddleOfAStepHasTheNormalCursor) {
+    fillList("pathsList", 3);
+    Qt::CursorShape inBox = Qt::BusyCursor;
+    ASSERT_TRUE(form->bind({{"pathsListBox", "mouseDouble",
+                             [&](engine::EventInfo&) {
+                                 during.push_back(shape());
+                                 QTimer::singleShot(0, [&] {
+                                     inBox = shape();
+                                     QApplication::activeModalWidget()->close();
+                                 });
+                                 form->msgInfo("File not found", "C:\\X.TXT");
+                                 during.push_back(shape());
+                             }}})
+                    .ok());
+    show();
+    QListView* paths = window.page()->listView(object("pathsList"));
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {},
+                       inWindow(paths->viewport(), QPoint(10, 5)));
+    EXPECT_EQ(inBox, Qt::ArrowCursor);
+    EXPECT_EQ(during, (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::WaitCursor}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace trovix::testing

@@ -1,0 +1,227 @@
+// Trovix as a directory picker, end to end: the real program on an X
+// server of its own (Xvfb), driven by real input from xdotool, read by
+// what it prints and its exit status.
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "form/objects.h"
+#include "host/qt/look.h"
+#include "tests/qt/program_runner.h"
+#include "tests/qt/qt_window.h"
+#include "tests/support/tempdir.h"
+
+namespace trovix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An Xvfb server on a display number it chooses itself.
+class XServer {
+public:
+    explicit XServer(const std::string& logFile) {
+        int fds[2];
+        if (onPath("Xvfb").empty() || ::pipe(fds) != 0)
+            return;
+        Launch launch;
+        launch.argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                       "-screen",   "0",          "1024x768x24",
+                       "-nolisten", "tcp"};
+        launch.env = {"PATH=/usr/bin:/bin"};
+        launch.errFile = logFile;
+        pid_ = startProgram(launch);
+        ::close(fds[1]);
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty())
+            display_ = ":" + number;
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            waitForExit(pid_, 10s);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The event a window manager sends when the user closes a window by its
+// title bar, laid out as Xlib's XClientMessageEvent inside an XEvent (the
+// X headers' macros would clash with our names, so they stay out).
+union ClientMessage {
+    struct {
+        int type;
+        unsigned long serial;
+        int sendEvent;
+        void* display;
+        unsigned long window;
+        unsigned long messageType;
+        int format;
+        long data[5];
+    } client;
+    long pad[24];
+};
+constexpr int kClientMessage = 33;
+
+// There is no window manager here, so the test sends it itself.
+bool askToClose(const std::string& display, unsigned long window) {
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11)
+        return false;
+    auto open = reinterpret_cast<void* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
+    auto atom =
+        reinterpret_cast<unsigned long (*)(void*, const char*, int)>(::dlsym(x11, "XInternAtom"));
+    auto send = reinterpret_cast<int (*)(void*, unsigned long, int, long, ClientMessage*)>(
+        ::dlsym(x11, "XSendEvent"));
+    auto flush = reinterpret_cast<int (*)(void*)>(::dlsym(x11, "XFlush"));
+    auto close = reinterpret_cast<int (*)(void*)>(::dlsym(x11, "XCloseDisplay"));
+    void* d = open && atom && send && flush && close ? open(display.c_str()) : nullptr;
+    if (!d)
+        return false;
+    ClientMessage event{};
+    event.client.type = kClientMessage;
+    event.client.window = window;
+    event.client.messageType = atom(d, "WM_PROTOCOLS", 0);
+    event.client.format = 32;
+    event.client.data[0] = static_cast<long>(atom(d, "WM_DELETE_WINDOW", 0));
+    event.client.data[1] = 0;  // CurrentTime
+    const bool sent = send(d, window, 0, 0, &event) != 0;
+    flush(d);
+    close(d);
+    return sent;
+}
+
+// The centre of an object, in pixels of the window (the page is at its
+// top left).
+QPoint centreOf(const std::string& name) {
+    for (const engine::ObjectDef& d : form::objectTable()) {
+        if (d.name == name)
+            return {qt::twipsToPixels(d.x + d.w / 2), qt::twipsToPixels(d.y + d.h / 2)};
+    }
+    ADD_FAILURE() << "no object " << name;
+    return {};
+}
+
+class PickerDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (onPath("xdotool").empty() || onPath("Xvfb").empty())
+            GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps.sh installs them)";
+        ASSERT_FALSE(server.display().empty()) << readFile(dir / "xvfb.log");
+        data = dir.mkdir("c/DATA/My Files");
+        config =
+            dir.write("host.ini", "[Drives]\nC=" + dir.path() + "/c\nH=" + dir.path() + "/home\n");
+    }
+
+    Outcome xdotool(std::vector<std::string> args) {
+        Launch launch;
+        launch.argv = {"xdotool"};
+        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+        launch.env = {"DISPLAY=" + server.display(), "PATH=/usr/bin:/bin"};
+        launch.outFile = dir / "xdotool.out";
+        launch.errFile = dir / "xdotool.err";
+        return runProgram(launch, 20s);
+    }
+
+    // Starts the picker in C:\DATA\My Files\, waits for its window, acts on
+    // it, and gives what the program printed and its status.
+    Outcome pick(const std::vector<std::string>& options,
+                 const std::function<void(const std::string& window)>& act) {
+        Launch launch;
+        launch.argv = {TROVIX_TEST_BINARY_DIR "/bin/trovix",
+                       "--config",
+                       config,
+                       "--pick",
+                       "--start",
+                       "C:\\DATA\\My Files"};
+        launch.argv.insert(launch.argv.end(), options.begin(), options.end());
+        launch.env = homeEnvironment(dir / "home");
+        launch.env.push_back("DISPLAY=" + server.display());
+        launch.workDir = dir.path();
+        launch.outFile = dir / "trovix.out";
+        launch.errFile = dir / "trovix.err";
+        const pid_t trovix = startProgram(launch);
+        const Outcome found = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Trovix$"});
+        const std::string window = found.out.substr(0, found.out.find('\n'));
+        EXPECT_EQ(found.status, 0) << "no window: " << found.err << readFile(launch.errFile);
+        if (found.status == 0)
+            act(window);
+        Outcome r;
+        r.status = waitForExit(trovix, 20s).value_or(-1);
+        r.out = readFile(launch.outFile);
+        r.err = readFile(launch.errFile);
+        return r;
+    }
+
+    std::function<void(const std::string&)> clickOn(const std::string& object) {
+        return [this, object](const std::string& window) {
+            const QPoint at = centreOf(object);
+            xdotool({"mousemove", "--sync", "--window", window, std::to_string(at.x()),
+                     std::to_string(at.y()), "click", "1"});
+        };
+    }
+    std::function<void(const std::string&)> keys(std::vector<std::string> names) {
+        return [this, names](const std::string& window) {
+            std::vector<std::string> args = {"windowfocus", "--sync", window, "key"};
+            args.insert(args.end(), names.begin(), names.end());
+            xdotool(args);
+        };
+    }
+
+    TempDir dir;
+    XServer server{dir / "xvfb.log"};
+    std::string data, config;
+};
+
+TEST_F(PickerDisplayTest, OkPrintsTheChosenDirectoryAndNothingElse) {
+    const Outcome host = pick({}, clickOn("#Schalter3"));
+    EXPECT_EQ(host.status, 0) << host.err;
+    EXPECT_EQ(host.out, data + "/\n");
+
+    const Outcome dos = pick({"--dos"}, clickOn("#Schalter3"));
+    EXPECT_EQ(dos.status, 0) << dos.err;
+    EXPECT_EQ(dos.out, "C:\\DATA\\My Files\\\n");
+}
+
+TEST_F(PickerDisplayTest, ExitOrClosingTheWindowPrintsNothing) {
+    const Outcome exit = pick({}, clickOn("btnExit"));
+    EXPECT_EQ(exit.status, 1) << exit.err;
+    EXPECT_EQ(exit.out, "");
+
+    const Outcome closed = pick({}, [this](const std::string& window) {
+        EXPECT_TRUE(askToClose(server.display(), std::stoul(window)));
+    });
+    EXPECT_EQ(closed.status, 1) << closed.err;
+    EXPECT_EQ(closed.out, "");
+}
+
+TEST_F(PickerDisplayTest, TheKeyboardAloneChoosesOrLeaves) {
+    const Outcome ok = pick({"--dos"}, keys({"alt+o"}));
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.out, "C:\\DATA\\My Files\\\n");
+
+    // Backspace is no key of ours; Down, Enter and Escape are: into the
+    // parent C:\DATA\ (the second entry), then out without a choice.
+    const Outcome moved = pick({}, keys({"Down", "Return", "alt+o"}));
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    EXPECT_EQ(moved.out, dir.path() + "/c/DATA/\n");
+
+    const Outcome left = pick({}, keys({"Escape"}));
+    EXPECT_EQ(left.status, 1) << left.err;
+    EXPECT_EQ(left.out, "");
+}
+
+}  // namespace
+}  // namespace trovix::testing
