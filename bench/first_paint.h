@@ -18,7 +18,8 @@ class FirstPaint : public QObject {
 public:
     // Watches `window`; the report comes after the whole window (its
     // children too, painted in the same pass) is drawn.
-    explicit FirstPaint(QWidget& window, std::function<void()> then = [] { _exit(0); })
+    explicit FirstPaint(
+        QWidget& window, std::function<void()> then = [] { _exit(0); })
         : then_(std::move(then)) {
         window.installEventFilter(this);
     }

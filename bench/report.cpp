@@ -29,7 +29,7 @@ std::string number(std::optional<double> v, const char* format) {
 
 bool printTable(const std::vector<Row>& rows) {
     bool all = true;
-    std::printf("%-22s %11s %12s %12s %8s %9s  %s\n", "case", "N", "median", "floor", "ratio",
+    std::printf("%-24s %11s %12s %12s %8s %9s  %s\n", "case", "N", "median", "floor", "ratio",
                 "target", "result");
     for (const Row& r : rows) {
         std::optional<double> ratio = r.ratio;
@@ -47,12 +47,10 @@ bool printTable(const std::vector<Row>& rows) {
         }
         const std::string unit = " " + r.unit;
         std::printf(
-            "%-22s %11s %12s %12s %8s %9s  %s\n", r.name.c_str(), r.n.c_str(),
+            "%-24s %11s %12s %12s %8s %9s  %s\n", r.name.c_str(), r.n.c_str(),
             (number(r.value, "%.1f") + unit).c_str(),
             r.floor ? (number(r.floor, "%.1f") + unit).c_str() : "-", number(ratio, "%.2f").c_str(),
-            r.target
-                ? ((ratio ? "<= " : "<= ") + number(r.target, "%g") + (ratio ? "x" : unit)).c_str()
-                : "-",
+            r.target ? ("<= " + number(r.target, "%.3g") + (ratio ? "x" : unit)).c_str() : "-",
             result.c_str());
     }
     return all;

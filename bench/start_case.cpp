@@ -17,6 +17,7 @@ namespace {
 struct Painted {
     double ms = 0;  // from fork to the "paint NS" line the program prints
     long maxRssKb = 0;
+    double scrollMs = -1;  // the "scroll MS" line, when there is one
 };
 
 Painted toFirstPaint(const Context& ctx, const std::vector<std::string>& argv,
@@ -33,14 +34,17 @@ Painted toFirstPaint(const Context& ctx, const std::vector<std::string>& argv,
     std::istringstream in(run.out);
     std::string word;
     long long paintNs = 0;
+    double scrollMs = -1;
     while (in >> word) {
-        if (word == "paint" && in >> paintNs)
-            break;
+        if (word == "paint")
+            in >> paintNs;
+        else if (word == "scroll")
+            in >> scrollMs;
     }
     if (run.status != 0 || paintNs == 0)
         throw std::runtime_error(argv[0] + " reported no first paint (exit status " +
                                  std::to_string(run.status) + ")");
-    return {static_cast<double>(paintNs - run.startNs) / 1e6, run.maxRssKb};
+    return {static_cast<double>(paintNs - run.startNs) / 1e6, run.maxRssKb, scrollMs};
 }
 
 void exec(sqlite3* db, const std::string& sql) {
@@ -95,24 +99,29 @@ std::vector<Row> startCase(const Context& ctx, const Fixture& f) {
         return {};
     const std::string ini = prepareWindow(ctx, "start", f, 10000);
     const int reps = 9 * ctx.repeatScale;
-    std::vector<double> trovix, minimal;
-    // Alternated, so that a slow moment of the machine hits both alike.
+    std::vector<double> trovix, minimal, withText;
+    // Alternated, so that a slow moment of the machine hits them alike.
     for (int r = 0; r <= reps; ++r) {
         const double t = toFirstPaint(ctx, {ctx.startTrovix, "--config", ini}).ms;
         const double q = toFirstPaint(ctx, {ctx.startQt}).ms;
+        const double l = toFirstPaint(ctx, {ctx.startQt, "--label"}).ms;
         if (r > 0) {
             trovix.push_back(t);
             minimal.push_back(q);
+            withText.push_back(l);
         }
     }
     Row row{"start", "10,000", median(trovix), median(minimal)};
     row.target = 1.5;
-    return {row};
+    // A blank window loads no font; any window that shows text does.
+    Row text{"  vs window with text", "10,000", median(trovix), median(withText)};
+    return {row, text};
 }
 
 std::vector<Row> windowMemoryCase(const Context& ctx, const Fixture& f) {
     if (ctx.startTrovix.empty())
         return {};
+    std::vector<double> scroll;
     auto peakMb = [&](bool navigate) {
         std::vector<double> mb;
         for (int r = 0; r < 3; ++r) {
@@ -122,10 +131,12 @@ std::vector<Row> windowMemoryCase(const Context& ctx, const Fixture& f) {
             if (navigate) {
                 argv.push_back("--start");
                 argv.push_back(f.dos);
+                argv.push_back("--scroll");
             }
-            mb.push_back(
-                static_cast<double>(toFirstPaint(ctx, argv, ctx.root + "/c/WORK").maxRssKb) /
-                1024.0);
+            const Painted painted = toFirstPaint(ctx, argv, ctx.root + "/c/WORK");
+            mb.push_back(static_cast<double>(painted.maxRssKb) / 1024.0);
+            if (navigate)
+                scroll.push_back(painted.scrollMs);
         }
         return median(mb);
     };
@@ -136,7 +147,10 @@ std::vector<Row> windowMemoryCase(const Context& ctx, const Fixture& f) {
     row.target = 300;
     Row idleRow{"  idle window", "-", idle};
     idleRow.unit = "MB";
-    return {row, idleRow};
+    // "At once": within one frame of a 60 Hz display.
+    Row scrolled{"scroll to end and back", formatCount(f.n), median(scroll)};
+    scrolled.target = 16.7;
+    return {row, idleRow, scrolled};
 }
 
 }  // namespace trovix::bench

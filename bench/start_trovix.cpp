@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         _exit(0);
     };
-    bench::FirstPaint firstPaint = scroll ? bench::FirstPaint(window, scrollAndLeave)
-                                          : bench::FirstPaint(window);
+    bench::FirstPaint firstPaint(window, scroll ? std::function<void()>(scrollAndLeave)
+                                                : std::function<void()>([] { _exit(0); }));
     auto created = form::TrovixForm::create(host, window, form::FormOptions{TROVIX_PLAYWAVE});
     if (!created) {
         std::fprintf(stderr, "%s\n", created.error().message().c_str());

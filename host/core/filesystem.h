@@ -29,11 +29,11 @@ struct DirEntry {
 // result is in natural order ignoring case, ties by bytes; it does not hold ".".
 Result<std::vector<DirEntry>> listDirectory(const std::string& hostDir, bool showHidden);
 
-// While one lives (the engine holds one for each event it delivers), a
-// search of a directory already listed under it reuses that listing, unless
-// the directory changed since (its identity or times): one user action reads
-// a directory once, and its searches see one state of it. Scopes nest; the
-// listings go when the outermost ends.
+// While one lives (a move to a directory holds one), a search of a directory
+// already listed under it reuses that listing, unless the directory changed
+// since (its identity or times): one move reads its directory once, for the
+// path list and the file list alike. Scopes nest; the listings go when the
+// outermost ends.
 class ListingScope {
 public:
     ListingScope();

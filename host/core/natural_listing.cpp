@@ -25,39 +25,47 @@ std::size_t keyRoom(std::size_t nameSize) {
     return 3 * nameSize + 9;
 }
 
-// Writes the name's sort key at `out` and returns its end: bytes whose plain
-// order is naturalLess's order, ties aside. A byte other than a digit becomes
-// its folded self; a run of digits becomes '0', the count of its digits after
-// leading zeros, then those digits. NOTE: this must stay the order of
-// naturalCompare in wildcard.cpp: a digit there is compared with another
-// byte as itself, and every digit lies between the same two non-digits as
-// '0' does; two runs compare by their count of significant digits, then
-// digit by digit.
-char* writeNaturalKey(std::string_view name, char* out) {
+// Writes the name's sort key at `out`, at most `limit` bytes of it, and
+// returns its end: bytes whose plain order is naturalLess's order, ties aside. A byte other than a
+// digit becomes its folded self; a run of digits becomes '0', the count of its digits after leading
+// zeros, then those digits. NOTE: this must stay the order of naturalCompare in wildcard.cpp: a
+// digit there is compared with another byte as itself, and every digit lies between the same two
+// non-digits as '0' does; two runs compare by their count of significant digits, then digit by
+// digit.
+char* writeNaturalKey(std::string_view name, char* out, std::size_t limit) {
+    char* const end = out + limit;
     std::size_t i = 0;
-    while (i < name.size()) {
+    while (i < name.size() && out < end) {
         if (!isDigit(name[i])) {
             *out++ = static_cast<char>(foldAscii(name[i++]));
             continue;
         }
         while (i < name.size() && name[i] == '0')
             ++i;
-        std::size_t end = i;
-        while (end < name.size() && isDigit(name[end]))
-            ++end;
-        const std::size_t digits = end - i;
-        *out++ = '0';
+        std::size_t runEnd = i;
+        while (runEnd < name.size() && isDigit(name[runEnd]))
+            ++runEnd;
+        const std::size_t digits = runEnd - i;
+        char count[10];
+        std::size_t counted = 0;
+        count[counted++] = '0';
         if (digits < 0xFF) {
-            *out++ = static_cast<char>(digits);
+            count[counted++] = static_cast<char>(digits);
         } else {
             // Longer runs: 0xFF, then the count in eight bytes, big-endian.
-            *out++ = static_cast<char>(0xFF);
+            count[counted++] = static_cast<char>(0xFF);
             for (int shift = 56; shift >= 0; shift -= 8)
-                *out++ = static_cast<char>((static_cast<std::uint64_t>(digits) >> shift) & 0xFF);
+                count[counted++] =
+                    static_cast<char>((static_cast<std::uint64_t>(digits) >> shift) & 0xFF);
         }
-        std::memcpy(out, name.data() + i, digits);
-        out += digits;
-        i = end;
+        const std::size_t room = static_cast<std::size_t>(end - out);
+        const std::size_t head = std::min(counted, room);
+        std::memcpy(out, count, head);
+        out += head;
+        const std::size_t copied = std::min(digits, static_cast<std::size_t>(end - out));
+        std::memcpy(out, name.data() + i, copied);
+        out += copied;
+        i = runEnd;
     }
     return out;
 }
@@ -133,10 +141,8 @@ void NaturalListing::Bytes::clear() {
 
 NaturalListing::NaturalListing(std::size_t expected) {
     nameOffsets_.reserve(expected);
-    keyOffsets_.reserve(expected + 1);
     items_.reserve(expected);
     names_.reserve(expected * 16);
-    keys_.reserve(expected * 16);
 }
 
 void NaturalListing::add(std::string_view name, bool isDir) {
@@ -149,12 +155,10 @@ void NaturalListing::add(std::string_view name, bool isDir) {
     nameOffsets_.push_back(names_.size());
     names_.grow(length + 2);
 
-    char* const key = keys_.tail(keyRoom(length));
-    const std::size_t keyLength =
-        static_cast<std::size_t>(writeNaturalKey(name.substr(0, length), key) - key);
-    keyOffsets_.push_back(keys_.size());
-    keys_.grow(keyLength);
-    items_.push_back(Item{headOf(key, keyLength), items_.size()});
+    char head[8];
+    const auto headLength =
+        static_cast<std::size_t>(writeNaturalKey(name.substr(0, length), head, 8) - head);
+    items_.push_back(Item{headOf(head, headLength), items_.size()});
 }
 
 std::string_view NaturalListing::nameAt(std::uint64_t index) const {
@@ -162,38 +166,56 @@ std::string_view NaturalListing::nameAt(std::uint64_t index) const {
     return {record + 2, static_cast<unsigned char>(record[0])};
 }
 
-bool NaturalListing::less(const Item& a, const Item& b) const {
-    if (a.head != b.head)
-        return a.head < b.head;
-    const std::size_t ka = keyOffsets_[a.index], kb = keyOffsets_[b.index];
-    const std::size_t la = keyOffsets_[a.index + 1] - ka, lb = keyOffsets_[b.index + 1] - kb;
-    const int c = std::memcmp(keys_.data() + ka, keys_.data() + kb, std::min(la, lb));
-    if (c != 0)
-        return c < 0;
-    if (la != lb)
-        return la < lb;
-    // Equal in natural order: the bytes decide, unsigned, as in naturalLess.
-    return nameAt(a.index) < nameAt(b.index);
+// Items whose heads tie: their whole keys are made now, and decide.
+void NaturalListing::sortTies(std::vector<Item>::iterator first, std::vector<Item>::iterator last) {
+    std::string keys;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;  // offset and length
+    spans.reserve(static_cast<std::size_t>(last - first));
+    for (auto it = first; it != last; ++it) {
+        const std::string_view name = nameAt(it->index);
+        const std::size_t offset = keys.size();
+        keys.resize(offset + keyRoom(name.size()));
+        char* const begin = keys.data() + offset;
+        const auto length =
+            static_cast<std::size_t>(writeNaturalKey(name, begin, keyRoom(name.size())) - begin);
+        keys.resize(offset + length);
+        spans.emplace_back(offset, length);
+    }
+    std::vector<std::size_t> order(spans.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const std::string_view ka(keys.data() + spans[a].first, spans[a].second);
+        const std::string_view kb(keys.data() + spans[b].first, spans[b].second);
+        // string_view compares bytes as unsigned; equal in natural order, the
+        // names' bytes decide, as in naturalLess.
+        if (ka != kb)
+            return ka < kb;
+        return nameAt(first[static_cast<std::ptrdiff_t>(a)].index) <
+               nameAt(first[static_cast<std::ptrdiff_t>(b)].index);
+    });
+    std::vector<Item> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t k : order)
+        sorted.push_back(first[static_cast<std::ptrdiff_t>(k)]);
+    std::copy(sorted.begin(), sorted.end(), first);
 }
 
 void NaturalListing::sort() {
-    keyOffsets_.push_back(keys_.size());
-    auto byKey = [this](const Item& a, const Item& b) { return less(a, b); };
     if (items_.size() < 256) {
-        std::sort(items_.begin(), items_.end(), byKey);
+        std::stable_sort(items_.begin(), items_.end(),
+                         [](const Item& a, const Item& b) { return a.head < b.head; });
     } else {
         radixSortByHead(items_);
-        for (auto i = items_.begin(); i != items_.end();) {
-            auto j = i + 1;
-            while (j != items_.end() && j->head == i->head)
-                ++j;
-            if (j - i > 1)
-                std::sort(i, j, byKey);
-            i = j;
-        }
     }
-    keys_.clear();
-    keyOffsets_ = {};
+    for (auto i = items_.begin(); i != items_.end();) {
+        auto j = i + 1;
+        while (j != items_.end() && j->head == i->head)
+            ++j;
+        if (j - i > 1)
+            sortTies(i, j);
+        i = j;
+    }
 
     // The names move into their order, so that reading them in order runs
     // through memory instead of jumping about it.

@@ -12,15 +12,16 @@
 namespace trovix {
 
 // Puts the names in naturalLess order (wildcard.h). Comparing names digit
-// run by digit run costs too much for a million entries: each name gets a
-// sort key as it is added, whose plain byte order is the natural order; the
-// keys are sorted by their first eight bytes with a radix sort, the rare
-// equal ones by the whole key, then the name's bytes.
+// run by digit run costs too much for a million entries. Each name has a sort
+// key whose plain byte order is the natural order; the first eight bytes of
+// each key are made as the name is added and sorted with a radix sort, and
+// only names whose first eight bytes tie get their whole keys, which then
+// decide, and after them the name's bytes.
 class NaturalListing {
 public:
     explicit NaturalListing(std::size_t expected = 16);
     void add(std::string_view name, bool isDir);
-    // Puts the names in order, once every one is added; the keys are let go.
+    // Puts the names in order, once every one is added.
     void sort();
 
     std::size_t size() const;
@@ -49,13 +50,13 @@ private:
         std::uint64_t index;  // the name's, in the order added
     };
 
-    bool less(const Item& a, const Item& b) const;
+    void sortTies(std::vector<Item>::iterator first, std::vector<Item>::iterator last);
     std::string_view nameAt(std::uint64_t index) const;
 
-    // Each name as [length][isDir][bytes]; the keys one after another. Once
-    // sorted, the names lie in their order and the keys and items are gone.
-    Bytes names_, keys_;
-    std::vector<std::uint64_t> nameOffsets_, keyOffsets_;
+    // Each name as [length][isDir][bytes]. Once sorted, the names lie in
+    // their order and the items are gone.
+    Bytes names_;
+    std::vector<std::uint64_t> nameOffsets_;
     std::vector<Item> items_;
     bool sorted_ = false;
 };
