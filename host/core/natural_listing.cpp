@@ -166,11 +166,14 @@ std::string_view NaturalListing::nameAt(std::uint64_t index) const {
     return {record + 2, static_cast<unsigned char>(record[0])};
 }
 
-// Items whose heads tie: their whole keys are made now, and decide.
-void NaturalListing::sortTies(std::vector<Item>::iterator first, std::vector<Item>::iterator last) {
-    std::string keys;
-    std::vector<std::pair<std::size_t, std::size_t>> spans;  // offset and length
-    spans.reserve(static_cast<std::size_t>(last - first));
+// Items whose heads tie: their whole keys are made now, and decide. The
+// buffers are the caller's, kept from one group to the next.
+void NaturalListing::sortTies(std::vector<Item>::iterator first, std::vector<Item>::iterator last,
+                              TieBuffers& buffers) const {
+    std::string& keys = buffers.keys;
+    auto& spans = buffers.spans;
+    keys.clear();
+    spans.clear();
     for (auto it = first; it != last; ++it) {
         const std::string_view name = nameAt(it->index);
         const std::size_t offset = keys.size();
@@ -179,26 +182,19 @@ void NaturalListing::sortTies(std::vector<Item>::iterator first, std::vector<Ite
         const auto length =
             static_cast<std::size_t>(writeNaturalKey(name, begin, keyRoom(name.size())) - begin);
         keys.resize(offset + length);
-        spans.emplace_back(offset, length);
+        spans.push_back(Span{offset, length, *it});
     }
-    std::vector<std::size_t> order(spans.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        order[k] = k;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const std::string_view ka(keys.data() + spans[a].first, spans[a].second);
-        const std::string_view kb(keys.data() + spans[b].first, spans[b].second);
+    std::sort(spans.begin(), spans.end(), [&](const Span& a, const Span& b) {
+        const std::string_view ka(keys.data() + a.offset, a.length);
+        const std::string_view kb(keys.data() + b.offset, b.length);
         // string_view compares bytes as unsigned; equal in natural order, the
         // names' bytes decide, as in naturalLess.
         if (ka != kb)
             return ka < kb;
-        return nameAt(first[static_cast<std::ptrdiff_t>(a)].index) <
-               nameAt(first[static_cast<std::ptrdiff_t>(b)].index);
+        return nameAt(a.item.index) < nameAt(b.item.index);
     });
-    std::vector<Item> sorted;
-    sorted.reserve(order.size());
-    for (std::size_t k : order)
-        sorted.push_back(first[static_cast<std::ptrdiff_t>(k)]);
-    std::copy(sorted.begin(), sorted.end(), first);
+    for (const Span& span : spans)
+        *first++ = span.item;
 }
 
 void NaturalListing::sort() {
@@ -208,12 +204,13 @@ void NaturalListing::sort() {
     } else {
         radixSortByHead(items_);
     }
+    TieBuffers buffers;
     for (auto i = items_.begin(); i != items_.end();) {
         auto j = i + 1;
         while (j != items_.end() && j->head == i->head)
             ++j;
         if (j - i > 1)
-            sortTies(i, j);
+            sortTies(i, j, buffers);
         i = j;
     }
 

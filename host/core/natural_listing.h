@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,7 +51,16 @@ private:
         std::uint64_t index;  // the name's, in the order added
     };
 
-    void sortTies(std::vector<Item>::iterator first, std::vector<Item>::iterator last);
+    struct Span {
+        std::size_t offset, length;  // of the whole key
+        Item item;
+    };
+    struct TieBuffers {
+        std::string keys;
+        std::vector<Span> spans;
+    };
+    void sortTies(std::vector<Item>::iterator first, std::vector<Item>::iterator last,
+                  TieBuffers& buffers) const;
     std::string_view nameAt(std::uint64_t index) const;
 
     // Each name as [length][isDir][bytes]. Once sorted, the names lie in
