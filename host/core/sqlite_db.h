@@ -1,0 +1,39 @@
+// Small owners for SQLite connections and statements, and identifier quoting.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace trovix::detail {
+
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+
+// Leaves a statement reset, so that no read lock outlives the call that
+// took it: a writer on another connection can always commit between calls.
+struct ResetOnExit {
+    sqlite3_stmt* s;
+    ~ResetOnExit() { sqlite3_reset(s); }
+};
+
+inline std::string quoteId(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+}  // namespace trovix::detail

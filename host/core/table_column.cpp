@@ -1,0 +1,58 @@
+// Reading one column of a table in table order, for a list binding.
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "host/core/table_internal.h"
+#include "host/core/tcursor.h"
+
+namespace trovix {
+
+using namespace detail;
+
+Result<std::vector<std::string>> readColumn(const Host& host, std::string_view alias,
+                                            std::string_view table, std::string_view field) {
+    std::string bare(alias);
+    if (!bare.empty() && bare.front() == ':')
+        bare.erase(0, 1);
+    if (!bare.empty() && bare.back() == ':')
+        bare.pop_back();
+    const std::string name = ":" + bare + ":" + std::string(table) + ".db";
+    auto path = tableFile(host, name);
+    if (!path)
+        return path.error();
+    auto opened = openTable(*path, name, false);
+    if (!opened)
+        return opened.error();
+    sqlite3* db = opened->db.get();
+    int col = fieldIndex(opened->schema.fields, field);
+    if (col < 0)
+        return Error{kReadOp, name, "no field " + quoteId(field)};
+    std::string sql = "SELECT " + quoteId(opened->schema.fields[col]) + " FROM " +
+                      quoteId(opened->schema.table) + " ORDER BY seq";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        return Error{kReadOp, name, sqlite3_errmsg(db)};
+    Stmt stmt(raw);
+    std::vector<std::string> out;
+    // Counting first costs a walk over pages the read needs anyway, and
+    // spares a large list being moved again and again as it grows.
+    const std::string count = "SELECT count(*) FROM " + quoteId(opened->schema.table);
+    sqlite3_stmt* counting = nullptr;
+    if (sqlite3_prepare_v2(db, count.c_str(), -1, &counting, nullptr) == SQLITE_OK) {
+        if (sqlite3_step(counting) == SQLITE_ROW)
+            out.reserve(static_cast<std::size_t>(
+                std::max<sqlite3_int64>(0, sqlite3_column_int64(counting, 0))));
+        sqlite3_finalize(counting);
+    }
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        out.emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+    }
+    if (rc != SQLITE_DONE)
+        return Error{kReadOp, name, sqlite3_errmsg(db)};
+    return out;
+}
+
+}  // namespace trovix

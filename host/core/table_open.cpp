@@ -1,0 +1,139 @@
+// Opening a checked table file with SQLite and reading its schema.
+#include <sqlite3.h>
+
+#include "host/core/table_internal.h"
+#include "host/core/text.h"
+
+namespace trovix {
+
+using namespace detail;
+
+namespace {
+
+// Two instances refilling one table wait for each other this long at most.
+constexpr int kBusyTimeoutMs = 10000;
+// A writer's page cache: a refill of a million short rows stays in memory
+// until the commit, so it takes no exclusive lock before then.
+constexpr const char* kCacheSize = "PRAGMA cache_size = -65536";
+
+struct SchemaRead {
+    std::optional<Schema> schema;
+    int rc = SQLITE_OK;
+    std::string problem;
+};
+
+SchemaRead readSchema(sqlite3* db, const std::string& table) {
+    SchemaRead out;
+    auto sqlFailure = [&](int rc) {
+        out.rc = rc;
+        out.problem = sqlite3_errmsg(db);
+        return out;
+    };
+    sqlite3_stmt* raw = nullptr;
+    const char* findTable =
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
+    if (int rc = sqlite3_prepare_v2(db, findTable, -1, &raw, nullptr); rc != SQLITE_OK)
+        return sqlFailure(rc);
+    Stmt find(raw);
+    sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
+    int rc = sqlite3_step(raw);
+    if (rc == SQLITE_DONE) {
+        out.problem = "not a Trovix table: no table " + quoteId(table);
+        return out;
+    }
+    if (rc != SQLITE_ROW)
+        return sqlFailure(rc);
+    Schema schema;
+    schema.table = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+    find.reset();
+
+    const char* columns = "SELECT name, type, pk FROM pragma_table_info(?1)";
+    if (rc = sqlite3_prepare_v2(db, columns, -1, &raw, nullptr); rc != SQLITE_OK)
+        return sqlFailure(rc);
+    Stmt cols(raw);
+    sqlite3_bind_text(raw, 1, schema.table.data(), static_cast<int>(schema.table.size()),
+                      SQLITE_STATIC);
+    bool seqKey = false;
+    int keys = 0;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+        int pk = sqlite3_column_int(raw, 2);
+        keys += pk != 0;
+        if (equalsIgnoringCase(name, "seq")) {
+            seqKey = pk == 1 && type && equalsIgnoringCase(type, "INTEGER");
+        } else {
+            schema.fields.push_back(std::move(name));
+        }
+    }
+    if (rc != SQLITE_DONE)
+        return sqlFailure(rc);
+    if (!seqKey || keys != 1) {
+        out.problem = "not a Trovix table: no column seq INTEGER PRIMARY KEY";
+    } else if (schema.fields.empty()) {
+        out.problem = "not a Trovix table: no fields";
+    } else {
+        out.schema = std::move(schema);
+    }
+    return out;
+}
+
+Result<Db> openDb(const std::string& path, const std::string& subject, int flags) {
+    sqlite3* raw = nullptr;
+    // A connection lives on one thread: no mutex around each call, which a
+    // refill or a read of a million rows makes millions of.
+    int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK)
+        return Error{kOpenOp, subject, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)};
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    return db;
+}
+
+}  // namespace
+
+namespace detail {
+
+Result<OpenTable> openTable(const std::string& path, const std::string& subject, bool forWriting) {
+    FileCheck check = checkFile(path);
+    if (check.problem)
+        return Error{kOpenOp, subject, *check.problem};
+    const std::string table = tableNameOf(path);
+    auto db = openDb(path, subject, SQLITE_OPEN_READONLY);
+    if (!db)
+        return db.error();
+    SchemaRead read = readSchema(db->get(), table);
+    bool readWrite = read.rc == SQLITE_READONLY_ROLLBACK;
+    if (!check.writeProtected && (readWrite || (forWriting && read.schema))) {
+        db = openDb(path, subject, SQLITE_OPEN_READWRITE);
+        if (!db)
+            return db.error();
+        read = readSchema(db->get(), table);
+    }
+    if (!read.schema)
+        return Error{kOpenOp, subject, read.problem};
+    OpenTable out{std::move(db).value(), std::move(*read.schema), check.id, true};
+    // A write-protected file opens read-only; its rows can still be read.
+    out.readOnly = sqlite3_db_readonly(out.db.get(), "main") != 0;
+    if (forWriting && !out.readOnly) {
+        sqlite3_exec(out.db.get(), kCacheSize, nullptr, nullptr, nullptr);
+        // FULL: a committed refill survives a power loss too; a rollback
+        // journal keeps the old rows until then.
+        sqlite3_exec(out.db.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
+int fieldIndex(const std::vector<std::string>& fields, std::string_view name) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (equalsIgnoringCase(fields[i], name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace detail
+
+}  // namespace trovix
