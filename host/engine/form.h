@@ -249,6 +249,7 @@ private:
     friend class Object;
     friend class ListState;
     Form(Host& host, FrontEnd& frontEnd) : host_(host), frontEnd_(frontEnd) {}
+    void pressAt(Pointer p, EventKind kind);
     Object* hitTest(int x, int y) const;     // deepest visible object
     Object* routeTarget(Object* hit) const;  // list -> field, bitmap -> box
     bool contains(const Object& object, int x, int y) const;

@@ -86,7 +86,15 @@ void Form::pointerMove(Pointer p, bool leftDown) {
     updateHover();
 }
 
-void Form::pointerPress(Pointer p) {
+void Form::pointerPress(Pointer p) { pressAt(p, EventKind::MouseDown); }
+
+// The view sends this in place of the second press of a double-click.
+void Form::pointerDoubleClick(Pointer p) { pressAt(p, EventKind::MouseDouble); }
+
+// A press, or the second press of a double-click: the object under the
+// pointer takes the focus and its list row, then gets the event, and the
+// release goes to it.
+void Form::pressAt(Pointer p, EventKind kind) {
     if (closed_)
         return;
     setPointer(p);
@@ -96,9 +104,9 @@ void Form::pointerPress(Pointer p) {
     focusAt(hit);
     selectRow(hit, p);
     downTarget_ = routeTarget(hit);
-    downWasDouble_ = false;
+    downWasDouble_ = kind == EventKind::MouseDouble;
     if (downTarget_)
-        dispatch(EventKind::MouseDown, *downTarget_);
+        dispatch(kind, *downTarget_);
 }
 
 void Form::pointerRelease(Pointer p) {
@@ -124,22 +132,6 @@ void Form::pointerRelease(Pointer p) {
     // a button does so through its own methods.
     if (down->kind() == Kind::Button)
         dispatch(EventKind::PushButton, *down);
-}
-
-// The view sends this in place of the second press of a double-click.
-void Form::pointerDoubleClick(Pointer p) {
-    if (closed_)
-        return;
-    setPointer(p);
-    updateHover();
-    leftDown_ = true;
-    Object* hit = hitTest(p.x, p.y);
-    focusAt(hit);
-    selectRow(hit, p);
-    downTarget_ = routeTarget(hit);
-    downWasDouble_ = true;
-    if (downTarget_)
-        dispatch(EventKind::MouseDouble, *downTarget_);
 }
 
 void Form::pointerLeave(bool leftDown) {
