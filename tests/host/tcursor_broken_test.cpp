@@ -1,63 +1,15 @@
 // Table files that are not our tables, read-only or unreadable ones, and a
 // disk that fills during a refill: reported, and never written to.
-#include <sched.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "tests/host/tcursor_fixture.h"
+#include "tests/support/file_snapshot.h"
 
 namespace trovix::testing {
 namespace {
 
 using Rows = std::vector<std::string>;
-
-// Everything about a path that a write would change.
-struct Snapshot {
-    bool exists = false;
-    mode_t mode = 0;
-    off_t size = 0;
-    long long mtimeNs = 0;
-    std::string bytes;
-    std::string linkTarget;
-    Rows dirListing;
-    long long dirMtimeNs = 0;
-    bool operator==(const Snapshot&) const = default;
-};
-
-long long nanos(const struct timespec& t) {
-    return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-Snapshot snapshot(const std::string& path) {
-    Snapshot s;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0) {
-        s.exists = true;
-        s.mode = st.st_mode;
-        s.size = st.st_size;
-        s.mtimeNs = nanos(st.st_mtim);
-        if (S_ISREG(st.st_mode))
-            s.bytes = readFile(path);
-        if (S_ISLNK(st.st_mode)) {
-            char buf[4096];
-            ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-            s.linkTarget.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-        }
-    }
-    const std::string dir = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-        s.dirListing.push_back(e.path().filename().string());
-    std::sort(s.dirListing.begin(), s.dirListing.end());
-    if (stat(dir.c_str(), &st) == 0)
-        s.dirMtimeNs = nanos(st.st_mtim);
-    return s;
-}
 
 // Tries everything a form does with a table, and says what went wrong.
 std::string useBrokenTable(TableFixture& f, const std::string& reason) {
@@ -182,95 +134,95 @@ TEST(BrokenTable, EachKindIsReportedOnceAndLeftUnchanged) {
         TableFixture f;
         const std::string path = f.path("DIRS.DB");
         kind.make(f, path);
-        const Snapshot before = snapshot(path);
+        const FileSnapshot before = snapshot(path);
         ASSERT_TRUE(before.exists);
         std::string target = f.tmp.path() + "/user/dirs.db";
-        const Snapshot targetBefore = snapshot(target);
+        const FileSnapshot targetBefore = snapshot(target);
 
         EXPECT_EQ(useBrokenTable(f, kind.reason), "");
 
-        EXPECT_TRUE(snapshot(path) == before) << "the file or the directory changed";
-        EXPECT_TRUE(snapshot(target) == targetBefore) << "a link's target changed";
+        EXPECT_EQ(changes(before, snapshot(path)), "") << "the file or the directory changed";
+        EXPECT_EQ(changes(targetBefore, snapshot(target)), "") << "a link's target changed";
     }
 }
 
-TEST(BrokenTable, ReadOnlyTableReadsButRefusesChanges) {
-    TableFixture f;
+// DIRS.DB holding `rows`, then the file and the tables directory set to the
+// given modes; the directories above are opened up for an ordinary user.
+void makeTableWithModes(TableFixture& f, const Rows& rows, mode_t fileMode, mode_t dirMode) {
     f.create("DIRS.DB", {"directory"});
-    ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", {"C:\\", "C:\\DATA\\"}));
-    const std::string path = f.path("DIRS.DB");
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", rows));
+    ASSERT_EQ(chmod(f.path("DIRS.DB").c_str(), fileMode), 0);
     ASSERT_EQ(chmod(f.tmp.path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(f.dir.c_str(), 0755), 0);
-    const Snapshot before = snapshot(path);
+    ASSERT_EQ(chmod(f.dir.c_str(), dirMode), 0);
+}
 
-    std::string result = inChild(
+// Opens DIRS.DB in a child that is an ordinary user and hands the open
+// cursor to `use`; gives what went wrong.
+std::string useOpenTableAsNobody(TableFixture& f, const std::function<std::string(TCursor&)>& use) {
+    return inChild(
         [&] {
             f.reported.clear();
             TCursor c(f.host);
             if (!c.open(":Ostrel:DIRS.DB"))
                 return "open failed: " + c.lastError()->message();
-            if (c.field("directory") != "C:\\" || !c.nextRecord() ||
-                c.field("directory") != "C:\\DATA\\" || !c.atLast())
-                return std::string("reading failed");
-            auto col = readColumn(f.host, ":Ostrel:", "dirs", "directory");
-            if (!col || col->size() != 2)
-                return std::string("readColumn failed");
-            if (c.edit() || c.empty() || c.insertRecord() || c.setField("directory", "x"))
-                return std::string("a change succeeded");
-            c.endEdit();
-            c.close();
-            if (f.reported.size() != 1 || f.reported[0].find("read-only") == std::string::npos)
-                return "reported " + std::to_string(f.reported.size()) +
-                       " lines: " + (f.reported.empty() ? "" : f.reported[0]);
-            return std::string();
+            return use(c);
         },
         true);
+}
+
+TEST(BrokenTable, ReadOnlyTableReadsButRefusesChanges) {
+    TableFixture f;
+    ASSERT_NO_FATAL_FAILURE(makeTableWithModes(f, {"C:\\", "C:\\DATA\\"}, 0444, 0755));
+    const std::string path = f.path("DIRS.DB");
+    const FileSnapshot before = snapshot(path);
+
+    std::string result = useOpenTableAsNobody(f, [&](TCursor& c) {
+        if (c.field("directory") != "C:\\" || !c.nextRecord() ||
+            c.field("directory") != "C:\\DATA\\" || !c.atLast())
+            return std::string("reading failed");
+        auto col = readColumn(f.host, ":Ostrel:", "dirs", "directory");
+        if (!col || col->size() != 2)
+            return std::string("readColumn failed");
+        if (c.edit() || c.empty() || c.insertRecord() || c.setField("directory", "x"))
+            return std::string("a change succeeded");
+        c.endEdit();
+        c.close();
+        if (f.reported.size() != 1 || f.reported[0].find("read-only") == std::string::npos)
+            return "reported " + std::to_string(f.reported.size()) +
+                   " lines: " + (f.reported.empty() ? "" : f.reported[0]);
+        return std::string();
+    });
     EXPECT_EQ(result, "");
-    EXPECT_TRUE(snapshot(path) == before);
+    EXPECT_EQ(changes(before, snapshot(path)), "");
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
     EXPECT_EQ(f.column("dirs", "directory"), (Rows{"C:\\", "C:\\DATA\\"}));
 }
 
 TEST(BrokenTable, UnreadableTableIsReported) {
     TableFixture f;
-    f.create("DIRS.DB", {"directory"});
-    ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", {"C:\\"}));
+    ASSERT_NO_FATAL_FAILURE(makeTableWithModes(f, {"C:\\"}, 0, 0755));
     const std::string path = f.path("DIRS.DB");
-    ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    ASSERT_EQ(chmod(f.tmp.path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(f.dir.c_str(), 0755), 0);
-    const Snapshot before = snapshot(path);
+    const FileSnapshot before = snapshot(path);
     EXPECT_EQ(inChild([&] { return useBrokenTable(f, "permission denied"); }, true), "");
-    EXPECT_TRUE(snapshot(path) == before);
+    EXPECT_EQ(changes(before, snapshot(path)), "");
 }
 
 TEST(BrokenTable, TableInReadOnlyDirectoryFailsAsAWholeAndKeepsItsRows) {
     TableFixture f;
-    f.create("DIRS.DB", {"directory"});
-    ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", {"C:\\", "C:\\DATA\\"}));
+    ASSERT_NO_FATAL_FAILURE(makeTableWithModes(f, {"C:\\", "C:\\DATA\\"}, 0666, 0555));
     const std::string path = f.path("DIRS.DB");
-    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-    ASSERT_EQ(chmod(f.tmp.path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(f.dir.c_str(), 0555), 0);
-    const Snapshot before = snapshot(path);
-    std::string result = inChild(
-        [&] {
-            f.reported.clear();
-            TCursor c(f.host);
-            if (!c.open(":Ostrel:DIRS.DB"))
-                return "open failed: " + c.lastError()->message();
-            // The journal that would keep the old rows cannot be made.
-            bool changed = c.empty() | c.edit() | c.insertRecord() | c.endEdit();
-            if (changed)
-                return std::string("a change went through");
-            if (f.reported.size() != 1)
-                return "reported " + std::to_string(f.reported.size()) + " lines";
-            return std::string();
-        },
-        true);
+    const FileSnapshot before = snapshot(path);
+    std::string result = useOpenTableAsNobody(f, [&](TCursor& c) {
+        // The journal that would keep the old rows cannot be made.
+        bool changed = c.empty() | c.edit() | c.insertRecord() | c.endEdit();
+        if (changed)
+            return std::string("a change went through");
+        if (f.reported.size() != 1)
+            return "reported " + std::to_string(f.reported.size()) + " lines";
+        return std::string();
+    });
     EXPECT_EQ(result, "");
-    EXPECT_TRUE(snapshot(path) == before);
+    EXPECT_EQ(changes(before, snapshot(path)), "");
     ASSERT_EQ(chmod(f.dir.c_str(), 0755), 0);
     EXPECT_EQ(f.column("dirs", "directory"), (Rows{"C:\\", "C:\\DATA\\"}));
 }
@@ -316,9 +268,7 @@ std::string refillIntoFullDisk(TableFixture& f) {
 TEST(FullDisk, FileSizeLimitDuringRefillKeepsOldTable) {
     TableFixture f;
     std::string result = inChild([&] {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {256 * 1024, 256 * 1024};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        if (!limitFileSize(256 * 1024))
             return std::string("setrlimit failed");
         return refillIntoFullDisk(f);
     });
@@ -328,9 +278,7 @@ TEST(FullDisk, FileSizeLimitDuringRefillKeepsOldTable) {
 TEST(FullDisk, FullFileSystemDuringRefillKeepsOldTable) {
     TableFixture f;
     std::string result = inChild([&] {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", f.dir.c_str(), "tmpfs", 0, "size=512k") != 0)
+        if (!mountSmallTmpfs(f.dir, "512k"))
             return std::string("SKIP");
         return refillIntoFullDisk(f);
     });

@@ -1,6 +1,7 @@
 // A refill killed at chosen moments, and two processes refilling one table
 // at once: the table always holds one whole listing and passes SQLite's check.
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>

@@ -1,11 +1,10 @@
 // Shared by the table cursor tests: an alias directory with real table files,
-// a host that records its status line, and raw SQLite and child-process helpers.
+// a host that records its status line, raw SQLite helpers and children.
 #pragma once
 
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 
 #include "host/core/host.h"
 #include "host/core/tcursor.h"
+#include "tests/support/in_child.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix::testing {
@@ -92,39 +92,6 @@ inline bool rawExec(const std::string& file, const std::string& sql) {
 inline std::string integrity(const std::string& file) {
     auto rows = sqlRows(file, "PRAGMA integrity_check");
     return rows.size() == 1 ? rows[0] : "<" + std::to_string(rows.size()) + " lines>";
-}
-
-// Runs `body` in a forked child and gives back what it returned ("" when all
-// went well). With `unprivileged` the child first drops root, so that file
-// permissions apply to it.
-inline std::string inChild(const std::function<std::string()>& body, bool unprivileged = false) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "pipe failed";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string result;
-        if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            result = "cannot drop root";
-        if (result.empty())
-            result = body();
-        ssize_t ignored = write(fds[1], result.data(), result.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status))
-        return "child died: " + out;
-    return out;
 }
 
 }  // namespace trovix::testing

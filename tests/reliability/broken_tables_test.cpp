@@ -129,9 +129,9 @@ TEST_P(BrokenTables, FormOpensReportsAndLeavesTheFileAlone) {
                 lchown(e.path().c_str(), 65534, 65534);
             lchown(h.dir.path().c_str(), 65534, 65534);
         }
-        const Snapshot before = snapshot(path);
+        const FileSnapshot before = snapshot(path);
         const std::string target = user + "/" + table;
-        const Snapshot targetBefore = snapshot(target);
+        const FileSnapshot targetBefore = snapshot(target);
         ASSERT_TRUE(before.exists);
 
         const std::string lines = inChild([&] { return useTheForm(h); }, asNobody);
@@ -148,9 +148,13 @@ TEST_P(BrokenTables, FormOpensReportsAndLeavesTheFileAlone) {
         EXPECT_NE(lines.find(kind.reason), std::string::npos)
             << "no status line says \"" << kind.reason << "\":\n"
             << lines;
-        const bool unchanged = snapshot(path) == before && snapshot(target) == targetBefore;
-        tally.modified += !unchanged;
-        EXPECT_TRUE(unchanged) << "the broken file, its directory or a link's target changed";
+        // The other table shares the directory and is refilled, its journal
+        // coming and going: the directory's names must stay, not its mtime.
+        const std::string changed = changes(before, snapshot(path), false);
+        const std::string targetChanged = changes(targetBefore, snapshot(target));
+        tally.modified += !changed.empty() || !targetChanged.empty();
+        EXPECT_EQ(changed, "") << "the broken file or its directory changed";
+        EXPECT_EQ(targetChanged, "") << "a link's target or its directory changed";
     }
 }
 

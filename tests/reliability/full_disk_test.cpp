@@ -2,10 +2,6 @@
 // the status line, the tables keep the listing they had, and once there is
 // room again the next move works.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,9 +83,7 @@ TEST(FullDisk, SmallFileSystemAsTheTableDirectory) {
         // in a mount namespace of the child's own.
         const std::string dirs = readFile(h.tablesDir + "/DIRS.DB");
         const std::string files = readFile(h.tablesDir + "/files.db");
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", h.tablesDir.c_str(), "tmpfs", 0, "size=256k") != 0)
+        if (!mountSmallTmpfs(h.tablesDir, "256k"))
             return std::string("SKIP");
         writeBytes(h.tablesDir + "/DIRS.DB", dirs);
         writeBytes(h.tablesDir + "/files.db", files);
@@ -106,9 +100,7 @@ TEST(FullDisk, FileSizeLimitInPlaceOfAFullDisk) {
     FormHarness h;
     makeTree(h);
     const std::string result = inChild([&] {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {128 * 1024, 128 * 1024};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        if (!limitFileSize(128 * 1024))
             return std::string("setrlimit failed");
         return refillIntoAFullDisk(h);
     });

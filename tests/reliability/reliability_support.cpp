@@ -1,9 +1,8 @@
 // Shared pieces of the reliability tests: machines, the driver process,
-// table reads, snapshots and children.
+// table reads, file helpers.
 #include "tests/reliability/reliability_support.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -11,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -178,70 +176,6 @@ std::string integrity(const std::string& file) {
     }
     sqlite3_finalize(st);
     return answer;
-}
-
-Snapshot snapshot(const std::string& path) {
-    Snapshot s;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0) {
-        s.exists = true;
-        s.mode = st.st_mode;
-        s.size = st.st_size;
-        s.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-        if (S_ISREG(st.st_mode))
-            s.bytes = readFile(path);
-        if (S_ISLNK(st.st_mode)) {
-            char buf[4096];
-            ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-            s.linkTarget.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-        }
-    }
-    std::error_code ec;
-    for (const auto& e :
-         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path(), ec))
-        s.siblings.push_back(e.path().filename().string());
-    std::sort(s.siblings.begin(), s.siblings.end());
-    return s;
-}
-
-std::string inChild(const std::function<std::string()>& body, bool asNobody) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "pipe failed";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string result;
-        if (asNobody && getuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            result = "cannot become nobody";
-        else {
-            // Nothing may unwind into the test framework's copy in the child.
-            try {
-                result = body();
-            } catch (const std::exception& e) {
-                result = std::string("exception: ") + e.what();
-            } catch (...) {
-                result = "exception";
-            }
-        }
-        ssize_t ignored = write(fds[1], result.data(), result.size());
-        (void)ignored;
-        close(fds[1]);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string result;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        result.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        return "crashed: signal " + std::to_string(WTERMSIG(status));
-    return result;
 }
 
 void openUpTo(const std::string& path) {

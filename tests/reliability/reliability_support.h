@@ -1,7 +1,7 @@
 // Shared pieces of the reliability tests: a machine described by a real
 // settings file, the headless driver as a child process, table files read
-// as other programs read them, snapshots of files, and children that run as
-// an ordinary user or may crash without taking the test with them.
+// as other programs read them, and (from the shared support) snapshots of
+// files and children that run as an ordinary user or may crash.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +14,8 @@
 
 #include "host/core/host.h"
 #include "host/core/settings.h"
+#include "tests/support/file_snapshot.h"
+#include "tests/support/in_child.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix::testing {
@@ -72,23 +74,6 @@ bool sqlExec(const std::string& file, const std::string& sql);
 // PRAGMA integrity_check's answer ("ok" when sound).
 std::string integrity(const std::string& file);
 
-// Everything about a path that a write would change.
-struct Snapshot {
-    bool exists = false;
-    mode_t mode = 0;
-    off_t size = 0;
-    long long mtimeNs = 0;
-    std::string bytes;
-    std::string linkTarget;
-    Rows siblings;  // the names in its directory
-    bool operator==(const Snapshot&) const = default;
-};
-Snapshot snapshot(const std::string& path);
-
-// Runs `body` in a forked child and hands back its text. With `asNobody` the
-// child first becomes uid/gid 65534, so that permissions deny even when the
-// tests run as root. A child that dies gives "crashed: signal N".
-std::string inChild(const std::function<std::string()>& body, bool asNobody = false);
 // Makes every directory from `path` up to the root traversable by others.
 void openUpTo(const std::string& path);
 
