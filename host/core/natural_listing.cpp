@@ -7,18 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "host/core/text.h"
+
 namespace trovix {
 
 namespace {
-
-unsigned char foldAscii(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Room a name's key can take at most: a digit alone becomes three bytes.
 std::size_t keyRoom(std::size_t nameSize) {
@@ -36,14 +29,14 @@ char* writeNaturalKey(std::string_view name, char* out, std::size_t limit) {
     char* const end = out + limit;
     std::size_t i = 0;
     while (i < name.size() && out < end) {
-        if (!isDigit(name[i])) {
+        if (!isAsciiDigit(name[i])) {
             *out++ = static_cast<char>(foldAscii(name[i++]));
             continue;
         }
         while (i < name.size() && name[i] == '0')
             ++i;
         std::size_t runEnd = i;
-        while (runEnd < name.size() && isDigit(name[runEnd]))
+        while (runEnd < name.size() && isAsciiDigit(name[runEnd]))
             ++runEnd;
         const std::size_t digits = runEnd - i;
         char count[10];

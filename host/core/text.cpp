@@ -19,9 +19,6 @@ bool isBlankChar(char c) {
 char upperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 }  // namespace
 
@@ -104,7 +101,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+        if (foldAscii(a[i]) != foldAscii(b[i]))
             return false;
     }
     return true;
@@ -120,7 +117,7 @@ std::string toUpperAscii(std::string_view text) {
 std::string toLowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        c = lowerAscii(c);
+        c = static_cast<char>(foldAscii(c));
     return out;
 }
 

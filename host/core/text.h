@@ -45,6 +45,13 @@ long search(std::string_view text, std::string_view needle);
 void breakApart(std::string_view text, StringArray& into, std::string_view separator);
 // True when the text is empty or holds only blanks (space, tab, line ends).
 bool isBlank(std::string_view text);
+// The host's case rule for one byte: ASCII letters fold to lower case,
+// every other byte stays itself (names are bytes, not text).
+inline unsigned char foldAscii(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+inline bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 // ASCII case-insensitive equality, the host's rule for names and extensions.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 std::string toUpperAscii(std::string_view text);

@@ -3,18 +3,11 @@
 
 #include <algorithm>
 
+#include "host/core/text.h"
+
 namespace trovix {
 
 namespace {
-
-unsigned char fold(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Bytes of the UTF-8 character starting at name[i]; a byte that does not
 // start a well-formed sequence counts as one character on its own.
@@ -37,7 +30,7 @@ std::size_t sameChar(std::string_view pat, std::size_t p, std::string_view name,
     if (charLength(pat, p) != len)
         return 0;
     for (std::size_t k = 0; k < len; ++k) {
-        if (fold(pat[p + k]) != fold(name[n + k]))
+        if (foldAscii(pat[p + k]) != foldAscii(name[n + k]))
             return 0;
     }
     return len;
@@ -97,7 +90,7 @@ bool endsWithAscii(std::string_view name, std::string_view tail) {
         return false;
     const std::size_t start = name.size() - tail.size();
     for (std::size_t i = 0; i < tail.size(); ++i) {
-        if (fold(name[start + i]) != fold(tail[i]))
+        if (foldAscii(name[start + i]) != foldAscii(tail[i]))
             return false;
     }
     return true;
@@ -138,19 +131,19 @@ static int naturalCompare(std::string_view a, std::string_view b) {
     const std::size_t shorter = std::min(a.size(), b.size());
     while (common < shorter && a[common] == b[common])
         ++common;
-    while (common > 0 && isDigit(a[common - 1]))
+    while (common > 0 && isAsciiDigit(a[common - 1]))
         --common;
     std::size_t i = common, j = common;
     while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
             while (i < a.size() && a[i] == '0')
                 ++i;
             while (j < b.size() && b[j] == '0')
                 ++j;
             std::size_t ei = i, ej = j;
-            while (ei < a.size() && isDigit(a[ei]))
+            while (ei < a.size() && isAsciiDigit(a[ei]))
                 ++ei;
-            while (ej < b.size() && isDigit(b[ej]))
+            while (ej < b.size() && isAsciiDigit(b[ej]))
                 ++ej;
             if (ei - i != ej - j)
                 return ei - i < ej - j ? -1 : 1;
@@ -160,7 +153,7 @@ static int naturalCompare(std::string_view a, std::string_view b) {
             }
             continue;
         }
-        unsigned char ca = fold(a[i]), cb = fold(b[j]);
+        unsigned char ca = foldAscii(a[i]), cb = foldAscii(b[j]);
         if (ca != cb)
             return ca < cb ? -1 : 1;
         ++i;
