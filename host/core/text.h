@@ -51,7 +51,9 @@ inline unsigned char foldAscii(char c) {
     auto u = static_cast<unsigned char>(c);
     return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
 }
-inline bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 // ASCII case-insensitive equality, the host's rule for names and extensions.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 std::string toUpperAscii(std::string_view text);
