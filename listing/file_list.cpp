@@ -11,9 +11,10 @@ void Methods::files() {
     FilesTc.empty();
     FilesTc.edit();
     FileSystem fs(host_);
+    SplitName split;
     if (fs.findFirst(ToSearch)) {
         do {
-            const SplitName split = splitFullFileName(fs.fullName());
+            splitFullFileName(fs.fullName(), split);
             // A directory is kept out by its own type, not by its name: a file
             // SUB.TXT beside a directory SUB is still a file.
             const DirEntry* entry = fs.current();
@@ -29,7 +30,9 @@ void Methods::files() {
     Dateilist.setDataSource("[:Ostrel:files.files]");
 }
 
-void Methods::dateitypOpen(EventInfo& eventInfo) { eventInfo.target().setValue("*.*"); }
+void Methods::dateitypOpen(EventInfo& eventInfo) {
+    eventInfo.target().setValue("*.*");
+}
 
 void Methods::dateitypNewValue(EventInfo&) {
     if (Num == 0) {

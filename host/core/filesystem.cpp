@@ -329,13 +329,17 @@ bool FileSystem::advance() {
     return true;
 }
 
-std::string FileSystem::fullName() const {
-    if (!hasCurrent_)
-        return {};
-    // Only the directory's own entry is named "."; listings never hold one.
-    if (entry_.name == ".")
-        return searchDirDos_.substr(0, searchDirDos_.size() - 1);
-    return searchDirDos_ + entry_.name;
+const std::string& FileSystem::fullName() const {
+    if (!hasCurrent_) {
+        fullName_.clear();
+    } else if (entry_.name == ".") {
+        // Only the directory's own entry is named "."; listings never hold one.
+        fullName_.assign(searchDirDos_, 0, searchDirDos_.size() - 1);
+    } else {
+        fullName_.assign(searchDirDos_);
+        fullName_.append(entry_.name);
+    }
+    return fullName_;
 }
 
 const DirEntry* FileSystem::current() const {

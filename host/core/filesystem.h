@@ -74,7 +74,8 @@ public:
     bool findNext();
 
     // The current entry: full DOS path, drive to name ("C:\DATA\README.TXT").
-    std::string fullName() const;
+    // Valid until the search moves on.
+    const std::string& fullName() const;
     // The current entry's own name and type, from the search; it stays valid
     // until the search moves on.
     const DirEntry* current() const;
@@ -111,6 +112,7 @@ private:
     bool selfFirst_ = false;  // the directory's own entry comes next, before the listing
     std::size_t next_ = 0;
     DirEntry entry_;
+    mutable std::string fullName_;
     bool hasCurrent_ = false;
     std::optional<Error> lastError_;
     bool started_ = false;  // a search has begun, so findNext(pattern) may continue it

@@ -14,17 +14,23 @@ namespace trovix {
 
 std::string Error::message() const {
     std::string line = op.empty() ? std::string("Failed") : op;
-    if (!subject.empty()) line += " " + subject;
-    if (!reason.empty()) line += ": " + reason;
+    if (!subject.empty())
+        line += " " + subject;
+    if (!reason.empty())
+        line += ": " + reason;
     return line;
 }
 
 Host::Host(Settings settings, std::string hostWorkingDir)
     : settings_(std::move(settings)), hostWorkingDir_(std::move(hostWorkingDir)) {}
 
-void Host::setReporter(Reporter reporter) { reporter_ = std::move(reporter); }
+void Host::setReporter(Reporter reporter) {
+    reporter_ = std::move(reporter);
+}
 
-void Host::report(const Error& error) { message(error.message()); }
+void Host::report(const Error& error) {
+    message(error.message());
+}
 
 void Host::message(const std::string& line) {
     if (reporter_) {
@@ -48,7 +54,8 @@ std::optional<std::string> Host::aliasDir(std::string_view alias) const {
         name = name.substr(1, name.size() - 2);
     }
     auto it = settings_.aliases.find(toUpperAscii(name));
-    if (it == settings_.aliases.end()) return std::nullopt;
+    if (it == settings_.aliases.end())
+        return std::nullopt;
     return it->second;
 }
 
@@ -56,7 +63,8 @@ namespace {
 
 // A DOS path without its final '\', except that a drive root keeps none: "C:".
 std::string withoutFinalSeparator(std::string dos) {
-    while (!dos.empty() && dos.back() == '\\') dos.pop_back();
+    while (!dos.empty() && dos.back() == '\\')
+        dos.pop_back();
     return dos;
 }
 
@@ -66,9 +74,15 @@ std::string dosOrEmpty(const Host& host, const std::string& hostPath) {
 
 }  // namespace
 
-std::string Host::windowsDir() const { return dosOrEmpty(*this, settings_.windowsDir); }
-std::string Host::windowsSystemDir() const { return dosOrEmpty(*this, settings_.windowsSystemDir); }
-std::string Host::workingDir() const { return dosOrEmpty(*this, hostWorkingDir_); }
+std::string Host::windowsDir() const {
+    return dosOrEmpty(*this, settings_.windowsDir);
+}
+std::string Host::windowsSystemDir() const {
+    return dosOrEmpty(*this, settings_.windowsSystemDir);
+}
+std::string Host::workingDir() const {
+    return dosOrEmpty(*this, hostWorkingDir_);
+}
 
 bool Host::isDir(std::string_view dos) const {
     auto host = toHost(dos);
@@ -101,13 +115,15 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
             StringArray pieces;
             breakApart(env, pieces, ":");
             for (const auto& d : pieces.items()) {
-                if (!d.empty()) dirs.push_back(d);
+                if (!d.empty())
+                    dirs.push_back(d);
             }
         }
         path = findProgram(name, dirs);
         if (path.empty()) {
-            Error e{"Cannot start", name, "no such program in the Windows directory, the system "
-                                          "directory or PATH"};
+            Error e{"Cannot start", name,
+                    "no such program in the Windows directory, the system "
+                    "directory or PATH"};
             report(e);
             return e;
         }
@@ -135,26 +151,31 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
 
 SplitName splitFullFileName(std::string_view full) {
     SplitName out;
+    splitFullFileName(full, out);
+    return out;
+}
+
+void splitFullFileName(std::string_view full, SplitName& out) {
     std::string_view rest = full;
+    std::string_view drive, path;
     if (rest.size() >= 2 && rest[1] == ':') {
-        out.drive = std::string(rest.substr(0, 2));
+        drive = rest.substr(0, 2);
         rest.remove_prefix(2);
     }
     auto slash = rest.find_last_of('\\');
     std::string_view file = rest;
     if (slash != std::string_view::npos) {
-        out.path = std::string(rest.substr(0, slash + 1));
+        path = rest.substr(0, slash + 1);
         file = rest.substr(slash + 1);
     }
     auto dot = file.find_last_of('.');
     // A leading dot belongs to the name, as on Unix: ".profile" has no extension.
-    if (dot == std::string_view::npos || dot == 0) {
-        out.name = std::string(file);
-    } else {
-        out.name = std::string(file.substr(0, dot));
-        out.ext = std::string(file.substr(dot));
-    }
-    return out;
+    if (dot == std::string_view::npos || dot == 0)
+        dot = file.size();
+    out.drive.assign(drive);
+    out.path.assign(path);
+    out.name.assign(file.substr(0, dot));
+    out.ext.assign(file.substr(dot));
 }
 
 }  // namespace trovix

@@ -64,5 +64,7 @@ struct SplitName {
     std::string drive, path, name, ext;
 };
 SplitName splitFullFileName(std::string_view full);
+// The same into `out`, whose strings keep their room from one name to the next.
+void splitFullFileName(std::string_view full, SplitName& out);
 
 }  // namespace trovix

@@ -10,8 +10,8 @@ namespace trovix {
 
 using namespace detail;
 
-Result<std::vector<std::string>> readColumn(const Host& host, std::string_view alias,
-                                            std::string_view table, std::string_view field) {
+Result<Column> readColumn(const Host& host, std::string_view alias, std::string_view table,
+                          std::string_view field) {
     std::string bare(alias);
     if (!bare.empty() && bare.front() == ':')
         bare.erase(0, 1);
@@ -21,7 +21,12 @@ Result<std::vector<std::string>> readColumn(const Host& host, std::string_view a
     auto path = tableFile(host, name);
     if (!path)
         return path.error();
-    auto opened = openTable(*path, name, false);
+    const FileCheck check = checkFile(*path);
+    if (check.stamp) {
+        if (auto remembered = rememberedColumn(*check.stamp, field))
+            return *remembered;
+    }
+    auto opened = openTable(*path, name, false, &check);
     if (!opened)
         return opened.error();
     sqlite3* db = opened->db.get();
@@ -34,25 +39,25 @@ Result<std::vector<std::string>> readColumn(const Host& host, std::string_view a
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
         return Error{kReadOp, name, sqlite3_errmsg(db)};
     Stmt stmt(raw);
-    std::vector<std::string> out;
+    auto out = std::make_shared<std::vector<std::string>>();
     // Counting first costs a walk over pages the read needs anyway, and
     // spares a large list being moved again and again as it grows.
     const std::string count = "SELECT count(*) FROM " + quoteId(opened->schema.table);
     sqlite3_stmt* counting = nullptr;
     if (sqlite3_prepare_v2(db, count.c_str(), -1, &counting, nullptr) == SQLITE_OK) {
         if (sqlite3_step(counting) == SQLITE_ROW)
-            out.reserve(static_cast<std::size_t>(
+            out->reserve(static_cast<std::size_t>(
                 std::max<sqlite3_int64>(0, sqlite3_column_int64(counting, 0))));
         sqlite3_finalize(counting);
     }
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-        out.emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
+        out->emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
     }
     if (rc != SQLITE_DONE)
         return Error{kReadOp, name, sqlite3_errmsg(db)};
-    return out;
+    return Column(std::move(out));
 }
 
 }  // namespace trovix

@@ -126,9 +126,21 @@ FileCheck checkFile(const std::string& path) {
         } else if (countValid && !hotJournal &&
                    std::uint64_t{pages} * pageSize > static_cast<std::uint64_t>(st.st_size)) {
             out.problem = "file is truncated";
+        } else if (!hotJournal) {
+            FileStamp stamp{out.id, st.st_size, st.st_mtim, st.st_ctim, {}};
+            std::memcpy(stamp.version.data(), h + kVersionOffset, stamp.version.size());
+            out.stamp = stamp;
         }
     }
     return out;
+}
+
+bool FileStamp::operator==(const FileStamp& other) const {
+    auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return id == other.id && size == other.size && same(mtime, other.mtime) &&
+           same(ctime, other.ctime) && version == other.version;
 }
 
 }  // namespace detail

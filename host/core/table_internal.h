@@ -2,8 +2,10 @@
 // a table file, and the operations their errors name.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 
 #include "host/core/result.h"
 #include "host/core/sqlite_db.h"
+#include "host/core/tcursor.h"
 
 namespace trovix::detail {
 
@@ -22,8 +25,22 @@ constexpr const char* kChangeOp = "Cannot change table";
 // "DIRS.DB" holds the SQL table "dirs".
 std::string tableNameOf(const std::string& path);
 
+// What tells one state of a table file from another: the file itself, its
+// size and times, and the version SQLite writes into the header at every
+// commit (the bytes its own readers compare to know their cache is stale).
+struct FileStamp {
+    std::pair<dev_t, ino_t> id{};
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    std::array<unsigned char, 16> version{};
+    bool operator==(const FileStamp& other) const;
+};
+constexpr off_t kVersionOffset = 24;
+
 struct FileCheck {
     std::optional<std::string> problem;
+    // Set for a sound table file with no journal beside it.
+    std::optional<FileStamp> stamp;
     std::pair<dev_t, ino_t> id{};
     // No write bit at all: the owner froze the table, and even a process
     // the OS would let write (root) leaves it as it is.
@@ -50,7 +67,19 @@ struct OpenTable {
 // tables is opened for writing. NOTE: a journal left by a writer that died
 // is rolled back here, as any SQLite reader would; that is the recovery that
 // keeps a killed refill from showing half a table.
-Result<OpenTable> openTable(const std::string& path, const std::string& subject, bool forWriting);
+// `checked`: what checkFile(path) found just now, to spare a second look.
+Result<OpenTable> openTable(const std::string& path, const std::string& subject, bool forWriting,
+                            const FileCheck* checked = nullptr);
+
+// The rows this process committed last into a table it had emptied and
+// refilled in that transaction, while the file still stands as it left it:
+// a list bound right after the refill needs no read back. NOTE: one thread
+// only, like the cursors.
+void rememberRefill(const FileStamp& stamp, std::vector<std::string> fields,
+                    std::vector<Column> columns);
+void forgetRefill(std::pair<dev_t, ino_t> id);
+// Nothing when the file has changed since, or the field is not one of its.
+std::optional<Column> rememberedColumn(const FileStamp& stamp, std::string_view field);
 
 int fieldIndex(const std::vector<std::string>& fields, std::string_view name);
 

@@ -96,8 +96,9 @@ Result<Db> openDb(const std::string& path, const std::string& subject, int flags
 
 namespace detail {
 
-Result<OpenTable> openTable(const std::string& path, const std::string& subject, bool forWriting) {
-    FileCheck check = checkFile(path);
+Result<OpenTable> openTable(const std::string& path, const std::string& subject, bool forWriting,
+                            const FileCheck* checked) {
+    const FileCheck check = checked ? *checked : checkFile(path);
     if (check.problem)
         return Error{kOpenOp, subject, *check.problem};
     const std::string table = tableNameOf(path);

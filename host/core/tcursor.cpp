@@ -52,6 +52,7 @@ bool TCursor::open(std::string_view name) {
     for (const auto& f : t.fields)
         t.quotedFields.push_back(quoteId(f));
     t.fileId = opened.id;
+    t.path = *path;
     t.readOnly = opened.readOnly;
     int maxVars = sqlite3_limit(t.db.get(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
     t.batchRows = std::max(1, std::min(kBatchRows, maxVars / static_cast<int>(t.width() + 1)));
@@ -80,7 +81,8 @@ void TCursor::close() {
     t.selectAny.reset();
     t.selectMax.reset();
     t.insertBatch.reset();
-    t.insertOne.reset();
+    t.insertTail.reset();
+    t.insertAt.reset();
     t.deleteAll.reset();
     t.updates.clear();
     t.db.reset();
@@ -123,6 +125,7 @@ bool TCursor::empty() {
             return fail(t.abort(s.error()));
     }
     t.tailSeq = 0;
+    t.startRefill();
     return true;
 }
 

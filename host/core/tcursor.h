@@ -25,11 +25,14 @@ Status createTable(const std::string& hostFile, const std::vector<std::string>& 
 // the host file. An alias that is not set is an Error.
 Result<std::string> tableFile(const Host& host, std::string_view name);
 
+// One column's values in table order; shared, never changed once made.
+using Column = std::shared_ptr<const std::vector<std::string>>;
+
 // Every value of one column in table order, for a list binding. `binding`
 // names the table without ".db": alias ":Ostrel:", table "dirs", field
 // "directory" (all ignoring case).
-Result<std::vector<std::string>> readColumn(const Host& host, std::string_view alias,
-                                            std::string_view table, std::string_view field);
+Result<Column> readColumn(const Host& host, std::string_view alias, std::string_view table,
+                          std::string_view field);
 
 // NOTE: every change the form makes between one empty() or edit() and the
 // next endEdit() or close() is one transaction, taken with BEGIN IMMEDIATE:

@@ -1,5 +1,7 @@
 // The cursor's work on its table: reading rows ahead, buffering rows into
 // multi-row inserts, and one transaction per refill.
+#include <sys/stat.h>
+
 #include <limits>
 #include <map>
 
@@ -39,10 +41,10 @@ Result<sqlite3_stmt*> TCursor::Impl::prepare(Stmt& slot, const std::string& sql,
     return slot.get();
 }
 
-Result<sqlite3_stmt*> TCursor::Impl::prepareInsert(Stmt& slot, int rows) {
+Result<sqlite3_stmt*> TCursor::Impl::prepareInsert(Stmt& slot, int rows, bool atEnd) {
     if (slot)
         return slot.get();
-    return prepare(slot, insertSql(rows), kChangeOp);
+    return prepare(slot, insertSql(rows, atEnd), kChangeOp);
 }
 
 std::string TCursor::Impl::columnList() const {
@@ -109,6 +111,8 @@ Status TCursor::Impl::begin() {
     if (Status s = exec("BEGIN IMMEDIATE", kChangeOp); !s)
         return s;
     inTxn = true;
+    refilled = false;
+    written.clear();
     active[fileId] = this;
     // Rows read before the lock was taken may be another process's old ones.
     blockValid = false;
@@ -135,6 +139,8 @@ Error TCursor::Impl::abort(Error error) {
     if (db && !sqlite3_get_autocommit(db.get()))
         sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     leaveTxn();
+    refilled = false;
+    written.clear();
     pendCount = 0;
     at = At::None;
     blockValid = false;
@@ -143,24 +149,37 @@ Error TCursor::Impl::abort(Error error) {
     return error;
 }
 
-void TCursor::Impl::bindRow(sqlite3_stmt* s, int first, std::size_t row) {
-    sqlite3_bind_int64(s, first, pendSeqs[row]);
+void TCursor::Impl::bindRow(sqlite3_stmt* s, int first, std::size_t row, bool withSeq) {
+    if (withSeq)
+        sqlite3_bind_int64(s, first++, pendSeqs[row]);
     for (std::size_t f = 0; f < width(); ++f) {
         const std::string& v = pendValues[row * width() + f];
-        sqlite3_bind_text(s, first + 1 + static_cast<int>(f), v.data(), static_cast<int>(v.size()),
+        sqlite3_bind_text(s, first + static_cast<int>(f), v.data(), static_cast<int>(v.size()),
                           SQLITE_STATIC);
     }
 }
 
-std::string TCursor::Impl::insertSql(int rows) const {
-    std::string one = "(?";
+std::string TCursor::Impl::insertSql(int rows, bool atEnd) const {
+    std::string one = atEnd ? "(" : "(?";
     for (std::size_t f = 0; f < width(); ++f)
-        one += ",?";
+        one += f == 0 && atEnd ? "?" : ",?";
     one += ")";
-    std::string sql = "INSERT INTO " + table + " (seq" + columnList() + ") VALUES " + one;
+    const std::string columns = atEnd ? columnList().substr(2) : "seq" + columnList();
+    std::string sql = "INSERT INTO " + table + " (" + columns + ") VALUES " + one;
     for (int r = 1; r < rows; ++r)
         sql += "," + one;
     return sql;
+}
+
+Status TCursor::Impl::stepAppend(sqlite3_stmt* s, std::int64_t last) {
+    if (Status st = stepInsert(s); !st)
+        return st;
+    // SQLite gives a row with no seq the largest seq plus one; under our
+    // write lock that is the one counted here, unless the table holds rows
+    // no cursor of ours knows of.
+    if (sqlite3_last_insert_rowid(db.get()) != last)
+        return Error{kChangeOp, subject, "rows were not added at the end of the table"};
+    return {};
 }
 
 Status TCursor::Impl::stepInsert(sqlite3_stmt* s) {
@@ -173,26 +192,28 @@ Status TCursor::Impl::stepInsert(sqlite3_stmt* s) {
 Status TCursor::Impl::flush() {
     if (pendCount == 0)
         return {};
-    const std::size_t rowWidth = width() + 1;
+    // A table with no field but seq cannot leave seq out.
+    const bool atEnd = width() > 0;
+    const std::size_t rowWidth = width() + (atEnd ? 0 : 1);
     std::size_t done = 0;
     if (pendCount >= static_cast<std::size_t>(batchRows)) {
-        auto st = prepareInsert(insertBatch, batchRows);
+        auto st = prepareInsert(insertBatch, batchRows, atEnd);
         if (!st)
             return st.error();
         for (; pendCount - done >= static_cast<std::size_t>(batchRows); done += batchRows) {
             for (int r = 0; r < batchRows; ++r)
-                bindRow(*st, 1 + static_cast<int>(r * rowWidth), done + r);
-            if (Status s = stepInsert(*st); !s)
+                bindRow(*st, 1 + static_cast<int>(r * rowWidth), done + r, !atEnd);
+            if (Status s = stepAppend(*st, pendSeqs[done + batchRows - 1]); !s)
                 return s;
         }
     }
     if (done < pendCount) {
-        auto st = prepareInsert(insertOne, 1);
+        auto st = prepareInsert(insertTail, 1, atEnd);
         if (!st)
             return st.error();
         for (; done < pendCount; ++done) {
-            bindRow(*st, 1, done);
-            if (Status s = stepInsert(*st); !s)
+            bindRow(*st, 1, done, !atEnd);
+            if (Status s = stepAppend(*st, pendSeqs[done]); !s)
                 return s;
         }
     }
@@ -200,6 +221,14 @@ Status TCursor::Impl::flush() {
         at = At::Row;
         seq = pendSeqs[pendCount - 1];
         blockValid = false;
+    }
+    if (refilled) {
+        // The statements bound these values as they were; each binds afresh
+        // before it runs again.
+        for (std::size_t row = 0; row < pendCount; ++row) {
+            for (std::size_t f = 0; f < width(); ++f)
+                written[f].push_back(std::move(pendValues[row * width() + f]));
+        }
     }
     pendCount = 0;
     return {};
@@ -268,12 +297,13 @@ Status TCursor::Impl::insertAfterCurrent() {
     }
     if (!next)
         return append();
+    refilled = false;
     if (*next - seq < 2) {
         if (Status s = openGap(seq); !s)
             return s;
     }
     const std::int64_t fresh = seq + 1;
-    auto st = prepareInsert(insertOne, 1);
+    auto st = prepareInsert(insertAt, 1, false);
     if (!st)
         return st.error();
     sqlite3_bind_int64(*st, 1, fresh);
@@ -306,6 +336,7 @@ Status TCursor::Impl::writeField(int index, std::string_view value) {
         pendValues[(pendCount - 1) * width() + index].assign(value);
         return {};
     }
+    refilled = false;
     if (updates.empty())
         updates.resize(width());
     auto st = prepare(updates[index],
@@ -335,12 +366,63 @@ Status TCursor::Impl::commit() {
     if (Status s = flush(); !s)
         return s;
     if (inTxn) {
+        const auto versionBefore = refilled ? dataVersion() : std::nullopt;
         if (Status s = exec("COMMIT", kChangeOp); !s)
             return s;
         leaveTxn();
+        rememberWritten(versionBefore);
     }
     blockValid = false;
     return {};
+}
+
+void TCursor::Impl::startRefill() {
+    refilled = true;
+    written.assign(width(), {});
+}
+
+std::optional<std::int64_t> TCursor::Impl::dataVersion() {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA data_version", -1, &raw, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    Stmt s(raw);
+    if (sqlite3_step(raw) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(raw, 0);
+}
+
+std::optional<FileStamp> TCursor::Impl::stampNow() {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        std::pair<dev_t, ino_t>{st.st_dev, st.st_ino} != fileId)
+        return std::nullopt;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return std::nullopt;
+    FileStamp stamp{fileId, st.st_size, st.st_mtim, st.st_ctim, {}};
+    if (file->pMethods->xRead(file, stamp.version.data(), static_cast<int>(stamp.version.size()),
+                              kVersionOffset) != SQLITE_OK)
+        return std::nullopt;
+    return stamp;
+}
+
+void TCursor::Impl::rememberWritten(std::optional<std::int64_t> versionBefore) {
+    const bool wasRefill = refilled;
+    std::vector<std::vector<std::string>> columns = std::move(written);
+    refilled = false;
+    written.clear();
+    const auto stamp = wasRefill && versionBefore ? stampNow() : std::nullopt;
+    // The stamp is ours only if no other connection committed before it
+    // was taken; data_version tells, as it moves only for their commits.
+    if (!stamp || dataVersion() != versionBefore) {
+        forgetRefill(fileId);
+        return;
+    }
+    std::vector<Column> shared;
+    for (auto& column : columns)
+        shared.push_back(std::make_shared<const std::vector<std::string>>(std::move(column)));
+    rememberRefill(*stamp, fields, std::move(shared));
 }
 
 }  // namespace trovix

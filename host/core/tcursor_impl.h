@@ -15,6 +15,7 @@
 
 #include "host/core/result.h"
 #include "host/core/sqlite_db.h"
+#include "host/core/table_internal.h"
 #include "host/core/tcursor.h"
 
 namespace trovix {
@@ -57,7 +58,14 @@ struct TCursor::Impl {
     std::vector<std::string> pendValues;
     std::size_t pendCount = 0;
 
-    detail::Stmt selectBlock, selectAny, selectMax, insertBatch, insertOne, deleteAll;
+    // The transaction emptied the table and has only added rows at its end
+    // since: `written` holds all its rows, one column per field.
+    bool refilled = false;
+    std::vector<std::vector<std::string>> written;
+    std::string path;  // the host file
+
+    // insertBatch and insertTail add rows at the end, insertAt one at a given seq.
+    detail::Stmt selectBlock, selectAny, selectMax, insertBatch, insertTail, insertAt, deleteAll;
     std::vector<detail::Stmt> updates;
 
     ~Impl() { leaveTxn(); }
@@ -67,8 +75,8 @@ struct TCursor::Impl {
 
     Result<sqlite3_stmt*> prepare(detail::Stmt& slot, const std::string& sql, const char* op);
     // The insert of `rows` rows, prepared once: its text is built only then,
-    // not at every batch.
-    Result<sqlite3_stmt*> prepareInsert(detail::Stmt& slot, int rows);
+    // not at every batch. `atEnd`: without seq, the rows take the next ones.
+    Result<sqlite3_stmt*> prepareInsert(detail::Stmt& slot, int rows, bool atEnd);
     std::string columnList() const;
     Status exec(const char* sql, const char* op);
 
@@ -85,9 +93,11 @@ struct TCursor::Impl {
     Error abort(Error error);
 
     // The values stay in `pendValues` until the statement has run.
-    void bindRow(sqlite3_stmt* s, int first, std::size_t row);
-    std::string insertSql(int rows) const;
+    void bindRow(sqlite3_stmt* s, int first, std::size_t row, bool withSeq);
+    std::string insertSql(int rows, bool atEnd) const;
     Status stepInsert(sqlite3_stmt* s);
+    // Runs an insert at the end whose last row must get seq `last`.
+    Status stepAppend(sqlite3_stmt* s, std::int64_t last);
     // Writes the pending rows; the last of them becomes a committed current row.
     Status flush();
     Status append();
@@ -107,6 +117,17 @@ struct TCursor::Impl {
     // mode, as on the desktop-database host; `empty` does not.
     std::optional<Error> refusesChange() const;
     Status commit();
+
+    // Starts `written` afresh for a transaction that has just emptied the table.
+    void startRefill();
+    std::optional<std::int64_t> dataVersion();
+    // The file as it stands, its header version read through SQLite's own
+    // handle: opening and closing another descriptor on the file would drop
+    // every lock this process holds on it.
+    std::optional<detail::FileStamp> stampNow();
+    // After a commit: a refill's rows are remembered for the next list
+    // bound to the table, unless another connection committed in between.
+    void rememberWritten(std::optional<std::int64_t> versionBefore);
 };
 
 }  // namespace trovix

@@ -37,7 +37,7 @@ void Object::setDataSource(std::string_view binding) {
     dataSource_ = std::string(binding);
     target->dataSource_ = dataSource_;
 
-    std::vector<std::string> items;
+    Items items;
     if (auto source = parseDataSource(binding)) {
         auto column = readColumn(form_.host(), source->alias, source->table, source->field);
         if (column) {

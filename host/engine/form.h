@@ -80,7 +80,7 @@ public:
 private:
     friend class Object;
     friend class Form;
-    void replace(std::vector<std::string> items, long selection);
+    void replace(Items items, long selection);
     void changed(const std::string& valueBefore);
     Items items_ = std::make_shared<const std::vector<std::string>>();
     long selection_ = 0;

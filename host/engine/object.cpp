@@ -50,9 +50,9 @@ void ListState::setValue(std::string_view text) {
     changed(before);
 }
 
-void ListState::replace(std::vector<std::string> items, long selection) {
+void ListState::replace(Items items, long selection) {
     const std::string before = value();
-    items_ = std::make_shared<const std::vector<std::string>>(std::move(items));
+    items_ = items ? std::move(items) : std::make_shared<const std::vector<std::string>>();
     selection_ = std::clamp(selection, 0L, count());
     changed(before);
 }

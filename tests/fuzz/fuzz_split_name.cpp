@@ -1,5 +1,6 @@
 // Fuzzes splitFullFileName: the four parts put together give the input
-// back, and each part has the shape its name promises.
+// back, each part has the shape its name promises, and a SplitName reused
+// from the inputs before holds nothing of theirs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (s.ext[0] != '.' || s.ext.find('.', 1) != std::string::npos || s.name.empty()))
         std::abort();
     if (s.ext.empty() && file.find('.', 1) != std::string::npos)
+        std::abort();
+    static trovix::SplitName reused;
+    trovix::splitFullFileName(input, reused);
+    if (reused.drive != s.drive || reused.path != s.path || reused.name != s.name ||
+        reused.ext != s.ext)
         std::abort();
     return 0;
 }

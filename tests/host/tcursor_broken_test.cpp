@@ -181,7 +181,7 @@ TEST(BrokenTable, ReadOnlyTableReadsButRefusesChanges) {
             c.field("directory") != "C:\\DATA\\" || !c.atLast())
             return std::string("reading failed");
         auto col = readColumn(f.host, ":Ostrel:", "dirs", "directory");
-        if (!col || col->size() != 2)
+        if (!col || (*col)->size() != 2)
             return std::string("readColumn failed");
         if (c.edit() || c.empty() || c.insertRecord() || c.setField("directory", "x"))
             return std::string("a change succeeded");
@@ -255,8 +255,8 @@ std::string refillIntoFullDisk(TableFixture& f) {
     auto col = readColumn(f.host, ":Ostrel:", "files", "Files");
     if (!col)
         return "readColumn: " + col.error().message();
-    if (col.value() != old)
-        return "the old rows are gone: " + std::to_string(col->size()) + " rows";
+    if (*col.value() != old)
+        return "the old rows are gone: " + std::to_string((*col)->size()) + " rows";
     if (integrity(f.path("files.db")) != "ok")
         return "integrity: " + integrity(f.path("files.db"));
     // Once the space is back, the next refill works.

@@ -213,7 +213,7 @@ TEST(ConcurrentRefill, TwoProcessesWaitForEachOtherAndLeaveOneListing) {
     auto reader = [&f] {
         for (int i = 0; i < 40; ++i) {
             auto rows = readColumn(f.host, ":Ostrel:", "dirs", "directory");
-            if (!rows || !wholeListing(rows.value()))
+            if (!rows || !wholeListing(*rows.value()))
                 return 40;
         }
         return 0;

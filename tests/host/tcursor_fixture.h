@@ -57,7 +57,7 @@ struct TableFixture {
     std::vector<std::string> column(const std::string& table, const std::string& field) const {
         auto r = readColumn(host, ":Ostrel:", table, field);
         EXPECT_TRUE(r.ok()) << r.error().message();
-        return r ? r.value() : std::vector<std::string>{};
+        return r ? *r.value() : std::vector<std::string>{};
     }
 };
 

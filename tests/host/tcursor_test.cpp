@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/host/tcursor_fixture.h"
@@ -247,7 +248,7 @@ TEST(TableCursor, NamesIgnoreCaseAndFieldsKeepTheirOwn) {
     c.close();
     auto col = readColumn(f.host, "ostrel", "FILES", "fIlEs");
     ASSERT_TRUE(col.ok()) << col.error().message();
-    EXPECT_EQ(col.value(), Rows{"README.TXT"});
+    EXPECT_EQ(*col.value(), Rows{"README.TXT"});
     EXPECT_EQ(sqlRows(f.path("files.db"), "SELECT Files FROM files ORDER BY seq"),
               Rows{"README.TXT"});
     EXPECT_TRUE(f.reported.empty());
@@ -434,6 +435,75 @@ TEST(TableCursor, TwoCursorsOnOneTable) {
     reader.close();
     EXPECT_EQ(f.column("dirs", "directory").size(), 1001u);
 }
+
+// A list bound right after a refill is given the rows the refill wrote, not
+// a read back; any later change to the file by someone else shows instead.
+struct AfterRefill {
+    const char* name;
+    std::function<void(TableFixture&)> change;  // by another program, or none
+};
+
+void PrintTo(const AfterRefill& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ListAfterRefill : public ::testing::TestWithParam<AfterRefill> {};
+
+TEST_P(ListAfterRefill, ShowsWhatTheFileHolds) {
+    TableFixture f;
+    f.create("files.db", {"Files"});
+    Rows written;
+    for (int i = 0; i < 600; ++i)  // more than one insert batch
+        written.push_back("F" + std::to_string(i) + ".TXT");
+    ASSERT_TRUE(f.fill(":Ostrel:files.db", "Files", written));
+    auto first = readColumn(f.host, ":Ostrel:", "files", "Files");
+    ASSERT_TRUE(first.ok()) << first.error().message();
+    EXPECT_EQ(**first, written);
+
+    GetParam().change(f);
+    auto again = readColumn(f.host, ":Ostrel:", "files", "Files");
+    ASSERT_TRUE(again.ok()) << again.error().message();
+    const Rows onDisk = sqlRows(f.path("files.db"), "SELECT Files FROM files ORDER BY seq");
+    EXPECT_EQ(**again, onDisk);
+    if (std::string(GetParam().name) == "Unchanged") {
+        EXPECT_EQ(first->get(), again->get()) << "the written rows are shared, not read again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ListAfterRefill,
+    ::testing::Values(
+        AfterRefill{"Unchanged", [](TableFixture&) {}},
+        AfterRefill{"RowUpdated",
+                    [](TableFixture& f) {
+                        ASSERT_TRUE(rawExec(f.path("files.db"),
+                                            "UPDATE files SET Files = 'NEW.TXT' WHERE seq = 7"));
+                    }},
+        AfterRefill{"RowAdded",
+                    [](TableFixture& f) {
+                        ASSERT_TRUE(rawExec(f.path("files.db"),
+                                            "INSERT INTO files (seq, Files) VALUES (0, 'A.TXT')"));
+                    }},
+        AfterRefill{
+            "AllDeleted",
+            [](TableFixture& f) { ASSERT_TRUE(rawExec(f.path("files.db"), "DELETE FROM files")); }},
+        AfterRefill{"RefilledByAnotherCursorOfOurs",
+                    [](TableFixture& f) {
+                        TCursor other(f.host);
+                        ASSERT_TRUE(other.open(":Ostrel:files.db") && other.edit());
+                        ASSERT_TRUE(other.insertRecord() && other.setField("Files", "LAST.TXT"));
+                        ASSERT_TRUE(other.endEdit());
+                    }},
+        AfterRefill{"FileReplacedByAnotherTable",
+                    [](TableFixture& f) {
+                        const std::string other = f.tmp.mkdir("elsewhere") + "/files.db";
+                        ASSERT_TRUE(createTable(other, {"Files"}).ok());
+                        ASSERT_TRUE(rawExec(other,
+                                            "INSERT INTO files (seq, Files) VALUES "
+                                            "(1, 'ONLY.TXT')"));
+                        std::filesystem::rename(other, f.path("files.db"));
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace trovix::testing

@@ -144,8 +144,8 @@ TEST(KilledTrovix, EveryTableHoldsAWholeListingOrNoneAfterEachKill) {
                               << (d ? f.error().message() : d.error().message());
                 continue;
             }
-            dirs = *d;
-            files = *f;
+            dirs = **d;
+            files = **f;
             EXPECT_EQ(sqlRows(dirsDb, "dirs", "directory"), dirs);
             EXPECT_EQ(sqlRows(filesDb, "files", "Files"), files);
         } else {
