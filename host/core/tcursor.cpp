@@ -117,15 +117,19 @@ bool TCursor::empty() {
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return fail(t.abort(t.sqlError(kChangeOp)));
+    std::size_t deleted = 0;
     if (rc == SQLITE_ROW) {
         auto st = t.prepare(t.deleteAll, "DELETE FROM " + t.table, kChangeOp);
         if (!st)
             return fail(t.abort(st.error()));
         if (Status s = t.stepInsert(*st); !s)
             return fail(t.abort(s.error()));
+        deleted =
+            static_cast<std::size_t>(std::max<sqlite3_int64>(0, sqlite3_changes64(t.db.get())));
     }
     t.tailSeq = 0;
-    t.startRefill();
+    // A directory listed again is listed at about its old size.
+    t.startRefill(deleted);
     return true;
 }
 

@@ -376,9 +376,11 @@ Status TCursor::Impl::commit() {
     return {};
 }
 
-void TCursor::Impl::startRefill() {
+void TCursor::Impl::startRefill(std::size_t expectedRows) {
     refilled = true;
     written.assign(width(), {});
+    for (auto& column : written)
+        column.reserve(expectedRows);
 }
 
 std::optional<std::int64_t> TCursor::Impl::dataVersion() {
@@ -420,8 +422,12 @@ void TCursor::Impl::rememberWritten(std::optional<std::int64_t> versionBefore) {
         return;
     }
     std::vector<Column> shared;
-    for (auto& column : columns)
+    for (auto& column : columns) {
+        // Room kept for a larger listing before would stay as long as the list.
+        if (column.capacity() > 2 * column.size() + 1024)
+            column.shrink_to_fit();
         shared.push_back(std::make_shared<const std::vector<std::string>>(std::move(column)));
+    }
     rememberRefill(*stamp, fields, std::move(shared));
 }
 

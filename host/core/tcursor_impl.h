@@ -119,7 +119,7 @@ struct TCursor::Impl {
     Status commit();
 
     // Starts `written` afresh for a transaction that has just emptied the table.
-    void startRefill();
+    void startRefill(std::size_t expectedRows);
     std::optional<std::int64_t> dataVersion();
     // The file as it stands, its header version read through SQLite's own
     // handle: opening and closing another descriptor on the file would drop
