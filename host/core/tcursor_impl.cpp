@@ -422,12 +422,9 @@ void TCursor::Impl::rememberWritten(std::optional<std::int64_t> versionBefore) {
         return;
     }
     std::vector<Column> shared;
-    for (auto& column : columns) {
-        // Room kept for a larger listing before would stay as long as the list.
-        if (column.capacity() > 2 * column.size() + 1024)
-            column.shrink_to_fit();
+    // Room reserved and never used costs address space only, no memory.
+    for (auto& column : columns)
         shared.push_back(std::make_shared<const std::vector<std::string>>(std::move(column)));
-    }
     rememberRefill(*stamp, fields, std::move(shared));
 }
 
