@@ -62,8 +62,6 @@ std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
 // really loaded, as the kernel maps them, go to standard error: a check
 // that an installed program uses its own installation.
 void showLoadedLibraries() {
-    if (!std::getenv("TROVIX_SHOW_LIBRARIES"))
-        return;
     std::ifstream maps("/proc/self/maps");
     std::vector<std::string> shown;
     for (std::string line; std::getline(maps, line);) {
@@ -189,7 +187,10 @@ int main(int argc, char** argv) {
         host.report(failure);
 
     trovix->open();
-    showLoadedLibraries();
+    if (std::getenv("TROVIX_SHOW_LIBRARIES")) {
+        trovix->waitForSound();  // the library is loaded off the window's thread
+        showLoadedLibraries();
+    }
     if (start) {
         trovix->moveTo(start->dos);
         if (start->note) {

@@ -32,13 +32,21 @@
 namespace {
 
 // With TROVIX_START_PHASES set, each phase's end goes to standard error in
-// milliseconds since exec, to see where a start spends its time.
+// milliseconds since exec, to see where a start spends its time: since
+// TROVIX_START_T0 (CLOCK_MONOTONIC nanoseconds taken by the launcher) when
+// set, else since the process's start time, which has clock-tick grain.
 void phase(const char* name) {
     static const bool wanted = std::getenv("TROVIX_START_PHASES") != nullptr;
     if (!wanted)
         return;
     timespec now{}, start{};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    if (const char* t0 = std::getenv("TROVIX_START_T0")) {
+        const long long ns = std::strtoll(t0, nullptr, 10);
+        std::fprintf(stderr, "%-12s %7.2f ms\n", name,
+                     ((now.tv_sec * 1000000000LL + now.tv_nsec) - ns) / 1e6);
+        return;
+    }
     // The process's start time, from /proc/self/stat field 22, in clock ticks.
     std::FILE* f = std::fopen("/proc/self/stat", "r");
     unsigned long long ticks = 0;

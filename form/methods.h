@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "form/trovix_form.h"
@@ -33,6 +35,9 @@ public:
 
     // Form #Formular1: start-up and sound.
     void formOpen(EventInfo& eventInfo);
+    // Returns once the start-up sound has been asked for; it is asked for
+    // off the window's thread.
+    void waitForSound();
 
     // Page browseForm: start-up fill of the directory table.
     void pageOpen(EventInfo& eventInfo);
@@ -80,7 +85,12 @@ private:
     engine::Form& form_;
     Host& host_;
     FormOptions options_;
+    // The sound library, kept loaded: the sound may still be playing. Set
+    // by the sound thread, touched elsewhere only after its join.
     std::shared_ptr<ExternalLibrary> playwave_;
+    // Joined at the latest as the form goes (declared after playwave_, so
+    // destroyed before it), so nothing of the sound runs after the form.
+    std::jthread sound_;
 
     // Objects the methods name, looked up once when the form opens.
     Object& drivesList;

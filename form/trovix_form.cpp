@@ -68,7 +68,13 @@ Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::Front
 
 TrovixForm::~TrovixForm() = default;
 
-void TrovixForm::open() { form_->open(); }
+void TrovixForm::open() {
+    form_->open();
+}
+
+void TrovixForm::waitForSound() {
+    methods_->waitForSound();
+}
 
 void TrovixForm::moveTo(const std::string& dosDir) {
     std::string entry = dosDir;

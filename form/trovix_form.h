@@ -35,6 +35,10 @@ public:
     Methods& methods() { return *methods_; }
     // Delivers open to the form, its page and its objects.
     void open();
+    // Returns once the start-up sound has been asked for: the library is
+    // loaded and called off the window's thread, and joined at the latest
+    // when the form is destroyed.
+    void waitForSound();
     // Moves to a directory as a double-click on it in the path list would.
     void moveTo(const std::string& dosDir);
 

@@ -98,11 +98,13 @@ void createDirectory(const std::string& dir, std::vector<Error>& failures, bool&
         failures.push_back(cannotCreate(dir, ec ? ec.value() : ENOTDIR));
 }
 
-void createFileIfMissing(const std::string& dir, const std::string& name, const std::string& bytes,
+// Takes a maker rather than the bytes: the files are nearly always there
+// already, and the chime is not free to compute at every start.
+void createFileIfMissing(const std::string& dir, const std::string& name, std::string (*make)(),
                          mode_t mode, std::vector<Error>& failures) {
     if (presentIgnoringCase(dir, name))
         return;
-    if (Status s = createFile(dir + "/" + name, bytes, mode); !s)
+    if (Status s = createFile(dir + "/" + name, make(), mode); !s)
         failures.push_back(s.error());
 }
 
@@ -129,7 +131,9 @@ std::string defaultWinIni() {
     return ini;
 }
 
-const char kViewerScript[] = "#!/bin/sh\nexec xdg-open \"$1\"\n";
+std::string viewerScript() {
+    return "#!/bin/sh\nexec xdg-open \"$1\"\n";
+}
 
 void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -200,9 +204,9 @@ std::vector<Error> installMissing(const Settings& settings) {
     if (!settings.windowsDir.empty()) {
         createDirectory(settings.windowsDir, failures, ok);
         if (ok) {
-            createFileIfMissing(settings.windowsDir, "win.ini", defaultWinIni(), 0644, failures);
-            createFileIfMissing(settings.windowsDir, "tataa.wav", generatedChime(), 0644, failures);
-            createFileIfMissing(settings.windowsDir, "trovix.exe", kViewerScript, 0755, failures);
+            createFileIfMissing(settings.windowsDir, "win.ini", defaultWinIni, 0644, failures);
+            createFileIfMissing(settings.windowsDir, "tataa.wav", generatedChime, 0644, failures);
+            createFileIfMissing(settings.windowsDir, "trovix.exe", viewerScript, 0755, failures);
         }
     }
     if (!settings.windowsSystemDir.empty())

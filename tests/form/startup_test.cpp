@@ -1,12 +1,16 @@
 // What the form does as it opens: ThisForm bound, the start-up sound asked
 // for once, and the sound library taken only from where it is installed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "form/methods.h"
 #include "tests/form/harness.h"
+#include "tests/support/in_child.h"
 
 namespace trovix::testing {
 namespace {
@@ -19,9 +23,17 @@ protected:
     }
     void TearDown() override { unsetenv("TROVIX_TEST_LIB_LOG"); }
 
+    // The sound is asked for off the window's thread: the calls so far,
+    // once the form's call has been made.
     std::vector<std::string> played() {
+        if (h.trovix) {
+            h.trovix->waitForSound();
+        }
+        return linesOf(readFile(log));
+    }
+    static std::vector<std::string> linesOf(const std::string& text) {
         std::vector<std::string> lines;
-        std::string text = readFile(log), line;
+        std::string line;
         for (char c : text) {
             if (c == '\n') {
                 lines.push_back(line);
@@ -45,6 +57,35 @@ TEST_F(StartUpSound, PlaysOncePerOpeningWithTheSoundsHostPath) {
     EXPECT_EQ(played().size(), 2u);
 }
 
+TEST_F(StartUpSound, TheFormOpensWithoutWaitingForTheLibrary) {
+    // The log is a pipe nobody reads yet: a playwav called on the window's
+    // thread would block the opening for good (the alarm ends that).
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    const std::string outcome = inChild([&]() -> std::string {
+        alarm(30);
+        h.start({TROVIX_TEST_LIB});
+        if (!h.trovix->methods().ThisForm.attached()) {
+            return "the form did not open";
+        }
+        const int fd = open(log.c_str(), O_RDONLY | O_CLOEXEC);  // lets the call go on
+        std::string text;
+        char buf[512];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+        close(fd);
+        h.trovix.reset();
+        return text == h.winDir + "/tataa.wav\n" ? "" : "played: " + text;
+    });
+    EXPECT_EQ(outcome, "");
+}
+
+TEST_F(StartUpSound, TheCallIsMadeBeforeTheFormIsGone) {
+    h.start({TROVIX_TEST_LIB});
+    h.trovix.reset();  // no waiting: destroying the form waits for the call
+    EXPECT_EQ(linesOf(readFile(log)), std::vector<std::string>{h.winDir + "/tataa.wav"});
+}
+
 TEST_F(StartUpSound, NoSoundFileMeansNoCallAndTheFormStillCloses) {
     std::filesystem::remove(h.winDir + "/tataa.wav");
     h.start({TROVIX_TEST_LIB});
@@ -61,8 +102,8 @@ TEST_F(StartUpSound, LibraryPlantedInTheWorkingDirectoryIsNeverLoaded) {
         std::filesystem::copy_file(TROVIX_TEST_LIB, work + "/" + planted);
     }
     std::filesystem::current_path(work);
-    h.start({});                   // no installed library
-    h.start({"libplaywave.so"});   // a relative name is refused, not searched
+    h.start({});                  // no installed library
+    h.start({"libplaywave.so"});  // a relative name is refused, not searched
     h.start({"./playwave.so"});
     std::filesystem::current_path(previous);
     EXPECT_TRUE(played().empty());
