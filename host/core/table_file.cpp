@@ -59,6 +59,14 @@ std::uint32_t be32(const unsigned char* p) {
 
 }  // namespace
 
+namespace {
+
+std::int64_t nanoseconds(const timespec& t) {
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+}  // namespace
+
 namespace detail {
 
 std::string tableNameOf(const std::string& path) {
@@ -86,6 +94,14 @@ FileCheck checkFile(const std::string& path) {
     }
     if (!S_ISREG(st.st_mode)) {
         out.problem = "not a regular file";
+        return out;
+    }
+    if (heldForWriting({st.st_dev, st.st_ino})) {
+        // Closing a descriptor of our own on it would drop every lock this
+        // process holds on the file, the transaction's among them. It proved
+        // sound when that cursor opened it; mid-change it has no stamp.
+        out.id = {st.st_dev, st.st_ino};
+        out.writeProtected = (st.st_mode & 0222) == 0;
         return out;
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -127,20 +143,13 @@ FileCheck checkFile(const std::string& path) {
                    std::uint64_t{pages} * pageSize > static_cast<std::uint64_t>(st.st_size)) {
             out.problem = "file is truncated";
         } else if (!hotJournal) {
-            FileStamp stamp{out.id, st.st_size, st.st_mtim, st.st_ctim, {}};
+            FileStamp stamp{
+                out.id, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), {}};
             std::memcpy(stamp.version.data(), h + kVersionOffset, stamp.version.size());
             out.stamp = stamp;
         }
     }
     return out;
-}
-
-bool FileStamp::operator==(const FileStamp& other) const {
-    auto same = [](const timespec& a, const timespec& b) {
-        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
-    return id == other.id && size == other.size && same(mtime, other.mtime) &&
-           same(ctime, other.ctime) && version == other.version;
 }
 
 }  // namespace detail

@@ -2,10 +2,10 @@
 // a table file, and the operations their errors name.
 #pragma once
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +31,9 @@ std::string tableNameOf(const std::string& path);
 struct FileStamp {
     std::pair<dev_t, ino_t> id{};
     off_t size = 0;
-    timespec mtime{}, ctime{};
+    std::int64_t mtimeNs = 0, ctimeNs = 0;
     std::array<unsigned char, 16> version{};
-    bool operator==(const FileStamp& other) const;
+    bool operator==(const FileStamp&) const = default;
 };
 constexpr off_t kVersionOffset = 24;
 
@@ -46,6 +46,9 @@ struct FileCheck {
     // the OS would let write (root) leaves it as it is.
     bool writeProtected = false;
 };
+
+// A cursor of this process holds a write transaction on the file.
+bool heldForWriting(std::pair<dev_t, ino_t> id);
 
 // What makes `path` unfit to be one of our tables, judged from the file
 // alone and read-only, before SQLite ever sees it.

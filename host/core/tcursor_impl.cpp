@@ -1,7 +1,5 @@
 // The cursor's work on its table: reading rows ahead, buffering rows into
 // multi-row inserts, and one transaction per refill.
-#include <sys/stat.h>
-
 #include <limits>
 #include <map>
 
@@ -29,6 +27,10 @@ std::map<std::pair<dev_t, ino_t>, const void*>& writers() {
 }
 
 }  // namespace
+
+bool detail::heldForWriting(std::pair<dev_t, ino_t> id) {
+    return writers().contains(id);
+}
 
 Result<sqlite3_stmt*> TCursor::Impl::prepare(Stmt& slot, const std::string& sql, const char* op) {
     if (!slot) {
@@ -393,31 +395,16 @@ std::optional<std::int64_t> TCursor::Impl::dataVersion() {
     return sqlite3_column_int64(raw, 0);
 }
 
-std::optional<FileStamp> TCursor::Impl::stampNow() {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        std::pair<dev_t, ino_t>{st.st_dev, st.st_ino} != fileId)
-        return std::nullopt;
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        !file || !file->pMethods)
-        return std::nullopt;
-    FileStamp stamp{fileId, st.st_size, st.st_mtim, st.st_ctim, {}};
-    if (file->pMethods->xRead(file, stamp.version.data(), static_cast<int>(stamp.version.size()),
-                              kVersionOffset) != SQLITE_OK)
-        return std::nullopt;
-    return stamp;
-}
-
 void TCursor::Impl::rememberWritten(std::optional<std::int64_t> versionBefore) {
     const bool wasRefill = refilled;
     std::vector<std::vector<std::string>> columns = std::move(written);
     refilled = false;
     written.clear();
-    const auto stamp = wasRefill && versionBefore ? stampNow() : std::nullopt;
+    // No cursor of ours holds the file now, so checking it drops no lock.
+    const auto stamp = wasRefill && versionBefore ? checkFile(path).stamp : std::nullopt;
     // The stamp is ours only if no other connection committed before it
     // was taken; data_version tells, as it moves only for their commits.
-    if (!stamp || dataVersion() != versionBefore) {
+    if (!stamp || stamp->id != fileId || dataVersion() != versionBefore) {
         forgetRefill(fileId);
         return;
     }

@@ -121,10 +121,6 @@ struct TCursor::Impl {
     // Starts `written` afresh for a transaction that has just emptied the table.
     void startRefill(std::size_t expectedRows);
     std::optional<std::int64_t> dataVersion();
-    // The file as it stands, its header version read through SQLite's own
-    // handle: opening and closing another descriptor on the file would drop
-    // every lock this process holds on it.
-    std::optional<detail::FileStamp> stampNow();
     // After a commit: a refill's rows are remembered for the next list
     // bound to the table, unless another connection committed in between.
     void rememberWritten(std::optional<std::int64_t> versionBefore);

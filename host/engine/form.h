@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/core/result.h"
+#include "host/core/tcursor.h"
 #include "host/engine/formdef.h"
 
 namespace trovix {
@@ -65,7 +66,7 @@ struct Binding {
 };
 
 // The items of a List, shared with the view without copying.
-using Items = std::shared_ptr<const std::vector<std::string>>;
+using Items = Column;  // shared, never changed once made
 
 class ListState {
 public:

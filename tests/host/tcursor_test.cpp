@@ -436,6 +436,36 @@ TEST(TableCursor, TwoCursorsOnOneTable) {
     EXPECT_EQ(f.column("dirs", "directory").size(), 1001u);
 }
 
+TEST(TableCursor, ReadingATableMidRefillKeepsTheWritersLock) {
+    TableFixture f;
+    f.create("DIRS.DB", {"directory"});
+    ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", {"C:\\"}));
+    TCursor writer(f.host);
+    ASSERT_TRUE(writer.open(":Ostrel:DIRS.DB") && writer.empty() && writer.edit());
+    // Both look at the file while the refill holds its lock.
+    TCursor reader(f.host);
+    ASSERT_TRUE(reader.open(":Ostrel:DIRS.DB"));
+    EXPECT_EQ(f.column("dirs", "directory"), (Rows{"C:\\"}));
+    // Another process must still see the lock on SQLite's reserved byte.
+    // (Asked of the kernel: a forked child's SQLite would trust the
+    // parent's lock state it inherited.)
+    const std::string other = inChild([&] {
+        const int fd = ::open(f.path("DIRS.DB").c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000001;  // the reserved byte, just past the pending byte
+        lock.l_len = 1;
+        const int rc = fcntl(fd, F_GETLK, &lock);
+        ::close(fd);
+        return rc == 0 && lock.l_type != F_UNLCK ? std::string() : "the write lock is gone";
+    });
+    EXPECT_EQ(other, "");
+    ASSERT_TRUE(writer.insertRecord() && writer.setField("directory", "D:\\"));
+    ASSERT_TRUE(writer.endEdit());
+    EXPECT_EQ(f.column("dirs", "directory"), (Rows{"D:\\"}));
+}
+
 // A list bound right after a refill is given the rows the refill wrote, not
 // a read back; any later change to the file by someone else shows instead.
 struct AfterRefill {
