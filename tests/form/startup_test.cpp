@@ -29,20 +29,7 @@ protected:
         if (h.trovix) {
             h.trovix->waitForSound();
         }
-        return linesOf(readFile(log));
-    }
-    static std::vector<std::string> linesOf(const std::string& text) {
-        std::vector<std::string> lines;
-        std::string line;
-        for (char c : text) {
-            if (c == '\n') {
-                lines.push_back(line);
-                line.clear();
-            } else {
-                line += c;
-            }
-        }
-        return lines;
+        return splitTerminated(readFile(log), '\n');
     }
 
     FormHarness h;
@@ -83,7 +70,8 @@ TEST_F(StartUpSound, TheFormOpensWithoutWaitingForTheLibrary) {
 TEST_F(StartUpSound, TheCallIsMadeBeforeTheFormIsGone) {
     h.start({TROVIX_TEST_LIB});
     h.trovix.reset();  // no waiting: destroying the form waits for the call
-    EXPECT_EQ(linesOf(readFile(log)), std::vector<std::string>{h.winDir + "/tataa.wav"});
+    EXPECT_EQ(splitTerminated(readFile(log), '\n'),
+              std::vector<std::string>{h.winDir + "/tataa.wav"});
 }
 
 TEST_F(StartUpSound, NoSoundFileMeansNoCallAndTheFormStillCloses) {

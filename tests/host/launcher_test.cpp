@@ -21,6 +21,7 @@ namespace trovix {
 namespace {
 
 using testing::readFile;
+using testing::splitTerminated;
 using testing::TempDir;
 
 std::string makeFile(const TempDir& dir, const std::string& name, const std::string& content,
@@ -42,20 +43,6 @@ std::string waitForLog(const std::string& log, std::size_t calls) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return text;
-}
-
-std::vector<std::string> splitCall(const std::string& line) {
-    std::vector<std::string> args;
-    std::string current;
-    for (char c : line) {
-        if (c == '\0') {
-            args.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    return args;
 }
 
 // No child of this process is left, running or as a zombie.
@@ -130,7 +117,7 @@ TEST_F(Launcher, HandsEveryArgumentOverUnchangedAndRunsNoShell) {
 
     const std::string text = waitForLog(log_, 2);  // "x\ny" adds one newline of its own
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(splitCall(text.substr(0, text.size() - 1)), args);
+    EXPECT_EQ(splitTerminated(text.substr(0, text.size() - 1), '\0'), args);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "x"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "y"));
     expectNoChildren();

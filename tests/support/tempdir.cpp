@@ -54,4 +54,15 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+std::vector<std::string> splitTerminated(const std::string& text, char terminator) {
+    std::vector<std::string> pieces;
+    std::string::size_type start = 0;
+    for (auto end = text.find(terminator); end != std::string::npos;
+         end = text.find(terminator, start)) {
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
 }  // namespace trovix::testing

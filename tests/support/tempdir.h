@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace trovix::testing {
 
@@ -23,5 +24,8 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// The pieces of `text` that `terminator` ends ("a\nb\n" by '\n': "a", "b"); a
+// tail without one is left out, as a record still being written.
+std::vector<std::string> splitTerminated(const std::string& text, char terminator);
 
 }  // namespace trovix::testing
