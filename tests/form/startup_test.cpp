@@ -102,9 +102,9 @@ TEST_F(StartUpSound, MissingLibraryOrFunctionIsSilent) {
     h.start({h.dir / "no-such-library.so"});
     h.start({TROVIX_STUB_PROGRAM});  // not a library at all
     EXPECT_TRUE(played().empty());
-    for (const auto& line : h.frontEnd.statusLines) {
-        EXPECT_EQ(line.find("playwave"), std::string::npos) << line;
-    }
+    EXPECT_EQ(h.frontEnd.statusLines, std::vector<std::string>{});
+    EXPECT_EQ(h.frontEnd.boxes, std::vector<RecordingFrontEnd::Box>{});
+    EXPECT_TRUE(h.trovix->methods().ThisForm.attached());
 }
 
 }  // namespace

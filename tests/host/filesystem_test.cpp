@@ -3,10 +3,12 @@
 #include "host/core/filesystem.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -103,11 +105,21 @@ TEST_F(FileSystemTest, ADriveRootHasNoEntryForItself) {
 TEST_F(FileSystemTest, NeverDeliversTheParentEntry) {
     Host host(settingsFor(t), t.path());
     FileSystem fs(host);
-    for (const char* pattern : {"C:\\DATA\\*.*", "C:\\DATA\\.*", "C:\\DATA\\..", "C:\\*.*"}) {
-        for (const auto& name : searchAll(fs, pattern)) {
-            EXPECT_EQ(name.find(".."), std::string::npos) << pattern << " gave " << name;
-            EXPECT_NE(name, "C:\\") << pattern;
-        }
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* pattern;
+        Names names;
+    } cases[] = {
+        {"C:\\DATA\\*.*",
+         {"C:\\DATA", "C:\\DATA\\alpha", "C:\\DATA\\File1.TXT", "C:\\DATA\\file2.txt",
+          "C:\\DATA\\file10.txt", "C:\\DATA\\notes", "C:\\DATA\\SUB"}},
+        {"C:\\DATA\\.*", {"C:\\DATA"}},  // the directory itself, never its parent
+        {"C:\\DATA\\..", {}},
+        {"C:\\*.*", {"C:\\d", "C:\\DATA", "C:\\README.TXT"}},  // a root has no entry of itself
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(searchAll(fs, c.pattern), c.names) << c.pattern;
+        EXPECT_FALSE(fs.lastError().has_value()) << c.pattern;
     }
 }
 
@@ -151,14 +163,19 @@ TEST_F(FileSystemTest, ANameHoldingABackslashIsNeverDelivered) {
     for (bool hidden : {false, true}) {
         Host host(settingsFor(t, hidden), t.path());
         FileSystem fs(host);
-        for (const auto& n : searchAll(fs, "C:\\DATA\\*.*")) {
-            EXPECT_EQ(n.find("b.txt"), std::string::npos) << n;
-            EXPECT_EQ(n.find('y'), std::string::npos) << n;
-        }
+        EXPECT_EQ(searchAll(fs, "C:\\DATA\\*.*"),
+                  (std::vector<std::string>{"C:\\DATA", "C:\\DATA\\alpha", "C:\\DATA\\File1.TXT",
+                                            "C:\\DATA\\file2.txt", "C:\\DATA\\file10.txt",
+                                            "C:\\DATA\\notes", "C:\\DATA\\SUB"}))
+            << (hidden ? "hidden shown" : "hidden left out");
         auto listed = listDirectory(t / "DATA", hidden);
         ASSERT_TRUE(listed.ok());
+        std::vector<std::string> names;
         for (const auto& e : *listed)
-            EXPECT_EQ(e.name.find('\\'), std::string::npos) << e.name;
+            names.push_back(e.name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"File1.TXT", "SUB", "alpha", "file10.txt",
+                                                   "file2.txt", "notes"}));
     }
 }
 

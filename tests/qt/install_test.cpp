@@ -75,9 +75,10 @@ TEST_F(InstallTest, PutsTheProgramItsLibraryTheMenuEntryTheIconAndTheManualPage)
     }
     const std::string man = readFile(prefix + "/share/man/man1/trovix.1");
     EXPECT_EQ(man.find(".TH TROVIX 1"), man.find('\n') + 1);
+    // The page names the version that --version prints.
     const Outcome version = run(TROVIX_TEST_BINARY_DIR "/bin/trovix", {"--version"});
-    EXPECT_NE(man.find(version.out.substr(0, version.out.size() - 1)), std::string::npos)
-        << version.out;
+    EXPECT_EQ(version.out, "trovix " TROVIX_TEST_VERSION "\n");
+    EXPECT_NE(man.find("\"trovix " TROVIX_TEST_VERSION "\""), std::string::npos);
     for (const char* option :
          {"--config", "--start", "--pick", "--dos", "--screenshot", "--help", "--version"}) {
         EXPECT_NE(man.find(std::string("\\-\\-") + (option + 2)), std::string::npos) << option;
@@ -94,7 +95,7 @@ TEST_F(InstallTest, TheInstalledProgramLoadsTheLibraryBesideItWhereverItIs) {
         SCOPED_TRACE(at);
         const Outcome version = run(at + "/bin/trovix", {"--version"});
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out.rfind("trovix ", 0), 0u);
+        EXPECT_EQ(version.out, "trovix " TROVIX_TEST_VERSION "\n");
 
         const Outcome shot =
             run(at + "/bin/trovix", {"--config", config, "--screenshot", dir / "shot.png"});

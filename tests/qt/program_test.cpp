@@ -42,28 +42,34 @@ struct CommandCase {
     std::vector<std::string> args;
     int status;
     std::string stdoutStart;  // what standard output begins with
-    std::string stderrHolds;  // a part of the message on standard error
+    std::string err;          // all of standard error
 };
 
 TEST_F(ProgramTest, CommandLineErrorsAndInformation) {
     const std::string bad = dir.write("bad.ini", "[Drives]\nthis is no setting\n");
     const std::vector<CommandCase> cases = {
         {{"--help"}, 0, "Usage: trovix [--config FILE]", ""},
-        {{"--version"}, 0, "trovix ", ""},
-        {{"--bogus"}, 2, "", "unknown option --bogus"},
-        {{"--config"}, 2, "", "--config needs a value"},
-        {{"--dos"}, 2, "", "--dos needs --pick"},
-        {{"stray"}, 2, "", "unexpected argument stray"},
-        {{"--config", bad}, 2, "", "bad.ini:2"},
-        {{"--config", dir / "none.ini"}, 2, "", "none.ini"},
+        {{"--version"}, 0, "trovix " TROVIX_TEST_VERSION "\n", ""},
+        {{"--bogus"}, 2, "", "trovix: unknown option --bogus (try trovix --help)\n"},
+        {{"--config"}, 2, "", "trovix: option --config needs a value (try trovix --help)\n"},
+        {{"--dos"}, 2, "", "trovix: option --dos needs --pick (try trovix --help)\n"},
+        {{"stray"}, 2, "", "trovix: unexpected argument stray (try trovix --help)\n"},
+        {{"--config", bad},
+         2,
+         "",
+         "trovix: " + bad + ":2: this is no setting: a setting reads name=value\n"},
+        {{"--config", dir / "none.ini"},
+         2,
+         "",
+         "trovix: Cannot read settings " + dir / "none.ini" + ": No such file or directory\n"},
         {{"--config", config, "--start", "Q:\\DATA", "--screenshot", dir / "x.png"},
          2,
          "",
-         "Cannot start in Q:\\DATA: drive Q: is not mapped"},
+         "trovix: Cannot start in Q:\\DATA: drive Q: is not mapped\n"},
         {{"--config", config, "--start", "/proc", "--screenshot", dir / "x.png"},
          2,
          "",
-         "Cannot start in /proc: it lies on no mapped drive"},
+         "trovix: Cannot start in /proc: it lies on no mapped drive\n"},
     };
     for (const CommandCase& c : cases) {
         const Outcome r = run(c.args);
@@ -73,7 +79,7 @@ TEST_F(ProgramTest, CommandLineErrorsAndInformation) {
             EXPECT_EQ(r.out, "") << name;
         else
             EXPECT_EQ(r.out.rfind(c.stdoutStart, 0), 0u) << name << ": " << r.out;
-        EXPECT_NE(r.err.find(c.stderrHolds), std::string::npos) << name << ": " << r.err;
+        EXPECT_EQ(r.err, c.err) << name;
     }
     EXPECT_TRUE(QImage(QString::fromStdString(dir / "x.png")).isNull());
 }
