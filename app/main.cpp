@@ -148,27 +148,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TROVIX_VERSION));
 
     qt::FormWindow window(host, &form::pictureXpm);
-    bool answered = false;
-    window.onClosed = [&] {
-        if (!answered)
-            QCoreApplication::exit(line.pick ? 1 : 0);
-        answered = true;
-    };
-    if (line.pick) {
-        window.onFormReturn = [&](const std::string& value) {
-            if (answered)
-                return;
-            auto answer = app::pickerAnswer(host, value, line.dos);
-            if (!answer) {
-                window.showStatus("Cannot hand back " + value + ": no drive holds it");
-                return;
-            }
-            answered = true;
-            std::fputs((*answer + "\n").c_str(), stdout);
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        };
-    }
+    app::endRunOnAnswer(window, host, line.pick, line.dos, stdout);
 
     auto created =
         form::TrovixForm::create(host, window, form::FormOptions{playwaveLibrary(*settings)});

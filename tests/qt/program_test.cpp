@@ -2,6 +2,8 @@
 // writes where, and --screenshot with no display.
 #include <sys/stat.h>
 
+#include <sqlite3.h>
+
 #include <QImage>
 
 #include "tests/qt/program_runner.h"
@@ -100,29 +102,78 @@ TEST_F(ProgramTest, ScreenshotWithoutADisplayWritesTheWindowAndPrintsNothing) {
     }
 }
 
+// The rows of a table the run left, as another program reads them.
+std::vector<std::string> tableRows(const std::string& file, const char* sql) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                rows.emplace_back(text ? text : "");
+            }
+        } else {
+            rows.push_back(std::string("cannot read: ") + sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(st);
+    } else {
+        rows.push_back("cannot open " + file);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
 struct StartCase {
     std::string given;
-    std::string note;  // what standard error says, "" for nothing
+    std::string note;                       // what standard error says, "" for nothing
+    std::vector<std::string> paths, files;  // DIRS.DB and files.db after the run
 };
 
 // A start directory that is not there moves up to the nearest one that is,
-// and says so; one that is there says nothing.
+// and says so; one that is there says nothing. Where the window went shows
+// in the tables it left.
 TEST_F(ProgramTest, AStartDirectoryThatIsNotThereMovesUpAndSaysSo) {
+    dir.mkdir("c/DATA/SUB/INNER");
+    dir.mkdir("c/DATA/OTHER");
+    dir.write("c/DATA/SUB/deep.txt", "");
+    // The parent chain, then the subdirectories.
+    const std::vector<std::string> sub = {"C:\\", "C:\\DATA\\", "C:\\DATA\\SUB\\INNER\\"};
+    const std::vector<std::string> data = {"C:\\", "C:\\DATA\\OTHER\\", "C:\\DATA\\SUB\\"};
     const std::vector<StartCase> cases = {
-        {"C:\\DATA\\SUB", ""},
-        {dir / "c/DATA/SUB/", ""},
-        {"c/DATA", ""},  // relative to the working directory
+        {"C:\\DATA\\SUB", "", sub, {"deep.txt"}},
+        {dir / "c/DATA/SUB/", "", sub, {"deep.txt"}},
+        {"c/DATA", "", data, {"README.TXT"}},  // relative to the working directory
         {"C:\\DATA\\GONE\\DEEPER",
-         "trovix: Start directory C:\\DATA\\GONE\\DEEPER does not exist; showing C:\\DATA\\\n"},
-        {dir / "c/DATA/README.TXT", "trovix: Start directory " + dir / "c/DATA/README.TXT" +
-                                        " is not a directory; showing C:\\DATA\\\n"},
+         "trovix: Start directory C:\\DATA\\GONE\\DEEPER does not exist; showing C:\\DATA\\\n",
+         data,
+         {"README.TXT"}},
+        {"C:\\DATA\\SUB\\GONE",
+         "trovix: Start directory C:\\DATA\\SUB\\GONE does not exist; showing C:\\DATA\\SUB\\\n",
+         sub,
+         {"deep.txt"}},
+        {dir / "c/DATA/README.TXT",
+         "trovix: Start directory " + dir / "c/DATA/README.TXT" +
+             " is not a directory; showing C:\\DATA\\\n",
+         data,
+         {"README.TXT"}},
     };
+    const std::string tables = dir / "home/data/trovix/tables";
     for (const StartCase& c : cases) {
+        // Tables made afresh at each start: a run that moves nowhere leaves
+        // none of the last run's rows.
+        ::unlink((tables + "/DIRS.DB").c_str());
+        ::unlink((tables + "/files.db").c_str());
         const Outcome r =
             run({"--config", config, "--start", c.given, "--screenshot", dir / "shot.png"});
         EXPECT_EQ(r.status, 0) << c.given << "\n" << r.err;
         EXPECT_EQ(r.out, "") << c.given;
         EXPECT_EQ(ownLines(r.err), c.note) << c.given;
+        EXPECT_EQ(tableRows(tables + "/DIRS.DB", "SELECT directory FROM dirs ORDER BY seq"),
+                  c.paths)
+            << c.given;
+        EXPECT_EQ(tableRows(tables + "/files.db", "SELECT Files FROM files ORDER BY seq"), c.files)
+            << c.given;
     }
 }
 
