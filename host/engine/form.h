@@ -101,6 +101,10 @@ public:
     std::string value() const;
     void setValue(std::string_view text);  // delivers newValue when it changes
 
+    // The text the user has typed into a field and not committed yet;
+    // nothing while it shows its value.
+    const std::optional<std::string>& typedText() const { return typed_; }
+
     bool visible() const { return visible_; }
     void setVisible(bool visible);
 
@@ -130,6 +134,7 @@ private:
     Object* container_ = nullptr;
     std::vector<Object*> children_;
     std::string value_;
+    std::optional<std::string> typed_;
     bool visible_;
     ListState list_;
     std::string dataSource_;
@@ -211,6 +216,9 @@ public:
     void pointerRelease(Pointer p);
     void pointerDoubleClick(Pointer p);
     void pointerLeave(bool leftDown);
+    // Text the user is typing into a field, not committed yet: Escape puts
+    // the field back to its value before it means anything else.
+    void typing(Object& field, std::string_view text);
     // A value the user typed into a field, committed (Enter or focus out).
     void commitTyped(Object& field, std::string_view text);
 
@@ -218,7 +226,8 @@ public:
     // act as the pointer would on its selected item: arrows select and
     // click, Enter double-clicks, typed letters select the next item whose
     // name starts with them. Tab and Backtab move the focus, Escape and Alt
-    // with a letter click their objects, F5 runs refresh. Returns whether
+    // with a letter click their objects, F5 runs refresh; Escape in a field
+    // holding typed text puts its value back instead. Returns whether
     // the key meant something; a typing field keeps the keys it edits with.
     Status setKeyMap(KeyMap map);
     bool keyPress(const KeyPress& key);
@@ -265,6 +274,7 @@ private:
     bool listKey(Object& list, const KeyPress& key);
     void selectAndClick(Object& list, long selection);
     void typeAhead(Object& list, const std::string& text);
+    bool revertTyping(Object& field);
 
     Host& host_;
     FrontEnd& frontEnd_;

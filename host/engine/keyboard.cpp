@@ -147,6 +147,8 @@ bool Form::keyPress(const KeyPress& key) {
             moveFocus(key.key == Key::Tab ? 1 : -1);
             return !focusOrder_.empty();
         case Key::Escape:
+            if (focus_ && revertTyping(*focus_))
+                return true;
             return cancel_ && clickObject(*cancel_);
         case Key::F5:
             if (!refresh_)
@@ -174,6 +176,18 @@ bool Form::keyPress(const KeyPress& key) {
     if (!focus_ || focus_->kind() != Kind::List)
         return false;
     return listKey(*focus_, key);
+}
+
+// Typed text differing from the value is dropped and the view shows the
+// value again; the value never changed, so no newValue comes.
+bool Form::revertTyping(Object& field) {
+    if (!field.typed_)
+        return false;
+    const bool differs = *field.typed_ != field.value();
+    field.typed_.reset();
+    if (differs)
+        notifyChanged(field);
+    return differs;
 }
 
 bool Form::listKey(Object& list, const KeyPress& key) {

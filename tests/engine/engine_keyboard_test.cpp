@@ -44,8 +44,10 @@ FormDef keyboardForm() {
         at("Dateilistbox", Kind::Field, "browseForm", 4770, 1770, 2415, 2100),
         at("Dateilist", Kind::List, "Dateilistbox", 75, 75, 2265, 1950),
         at("Dateityp", Kind::Field, "browseForm", 4770, 960, 2400, 255),
+        at("currPath", Kind::Field, "browseForm", 165, 960, 4575, 255),
     };
     def.front().text = "Trovix";
+    def[def.size() - 2].acceptsTyping = true;
     def.back().acceptsTyping = true;
     return def;
 }
@@ -354,6 +356,79 @@ TEST_F(KeyboardTest, AKeyMapNamingNoObjectIsAnErrorAndChangesNothing) {
     }
     form_->keyPress(key(Key::Tab));
     EXPECT_EQ(focusName(), "Dateilist");
+}
+
+struct EscapeCase {
+    const char* what;
+    const char* field;
+    std::function<void(Form&, Object&)> before;  // what happens to the field first
+    bool reverts;  // the first Escape puts the value back; else it exits at once
+};
+
+// Escape in a field that accepts typing first drops what was typed and not
+// committed; only an Escape with nothing to put back presses Exit.
+TEST_F(KeyboardTest, EscapePutsATypedFieldBackBeforeItExits) {
+    bindAll();
+    std::vector<std::string> newValues;
+    for (const char* field : {"Dateityp", "currPath"}) {
+        ASSERT_TRUE(form_
+                        ->bind({{field, "newValue",
+                                 [&](EventInfo& e) { newValues.push_back(e.target().name()); }}})
+                        .ok());
+    }
+    KeyMap keys;
+    keys.focusOrder = {"pathsList", "Dateityp", "currPath"};
+    keys.cancel = "btnExit";
+    ASSERT_TRUE(form_->setKeyMap(std::move(keys)).ok());
+    form_->open();
+    const std::vector<EscapeCase> cases = {
+        {"typed text", "Dateityp", [](Form& f, Object& o) { f.typing(o, "*.TX"); }, true},
+        {"typed into another field", "currPath", [](Form& f, Object& o) { f.typing(o, "C:\\DA"); },
+         true},
+        {"typed, then typed back to the value", "Dateityp",
+         [](Form& f, Object& o) {
+             f.typing(o, "*.TX");
+             f.typing(o, "*.*");
+         },
+         false},
+        {"typed, then committed", "Dateityp",
+         [](Form& f, Object& o) {
+             f.typing(o, "*.C");
+             f.commitTyped(o, "*.C");
+         },
+         false},
+        {"typed, then a method set the value", "Dateityp",
+         [](Form& f, Object& o) {
+             f.typing(o, "*.C");
+             o.setValue("*.H");
+         },
+         false},
+        {"nothing typed", "Dateityp", [](Form&, Object&) {}, false},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object& field = form_->object(c.field);
+        form_->commitTyped(field, "*.*");
+        form_->setFocus(field);
+        c.before(*form_, field);
+        const std::string value = field.value();
+        log_.clear();
+        newValues.clear();
+        front_.changed.clear();
+
+        EXPECT_TRUE(form_->keyPress(key(Key::Escape)));
+        EXPECT_EQ(field.value(), value);
+        EXPECT_FALSE(field.typedText().has_value());
+        EXPECT_THAT(newValues, IsEmpty());
+        if (c.reverts) {
+            // The view is told to show the value again, and nothing is pressed.
+            EXPECT_THAT(front_.changed, ElementsAre(c.field));
+            EXPECT_THAT(log_, IsEmpty());
+            EXPECT_TRUE(form_->keyPress(key(Key::Escape)));
+        }
+        EXPECT_THAT(log_, ::testing::Contains("btnExit.mouseUp on"));
+        EXPECT_EQ(focusName(), c.field);
+    }
 }
 
 }  // namespace
