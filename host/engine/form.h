@@ -168,9 +168,10 @@ struct Pointer {
 enum class Key { Up, Down, PageUp, PageDown, Home, End, Enter, Tab, Backtab, Escape, F5, Text };
 struct KeyPress {
     Key key = Key::Text;
-    std::string text;   // Key::Text: what the key types (UTF-8); with alt, the letter
-    bool alt = false;   // the Alt key is held
-    long pageRows = 1;  // the items one page of the focused list shows
+    std::string text;         // Key::Text: what the key types (UTF-8); with alt, the letter
+    bool alt = false;         // the Alt key is held
+    long pageRows = 1;        // the items one page of the focused list shows
+    bool autoRepeat = false;  // made by holding the key down, not by a press
 };
 
 // Where the keyboard reaches the form, by object names (see setKeyMap).
@@ -227,8 +228,10 @@ public:
     // click, Enter double-clicks, typed letters select the next item whose
     // name starts with them. Tab and Backtab move the focus, Escape and Alt
     // with a letter click their objects, F5 runs refresh; Escape in a field
-    // holding typed text puts its value back instead. Returns whether
-    // the key meant something; a typing field keeps the keys it edits with.
+    // holding typed text puts its value back instead. A held key repeats
+    // only where it moves or types: the others act once per press. Returns
+    // whether the key meant something; a typing field keeps the keys it
+    // edits with.
     Status setKeyMap(KeyMap map);
     bool keyPress(const KeyPress& key);
     Object* focus() const { return focus_; }

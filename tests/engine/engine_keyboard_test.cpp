@@ -431,5 +431,103 @@ TEST_F(KeyboardTest, EscapePutsATypedFieldBackBeforeItExits) {
     }
 }
 
+KeyPress held(KeyPress press) {
+    press.autoRepeat = true;
+    return press;
+}
+
+struct HeldCase {
+    const char* what;
+    const char* focus;
+    KeyPress press;
+    std::vector<std::string> log;  // after the press and three repeats
+    long selection;                // of the focused list afterwards
+};
+
+// A held key sends repeats: a double-click, a press of a control or a
+// refresh comes once per press; moving and typing go on repeating.
+TEST_F(KeyboardTest, AHeldKeyRepeatsOnlyWhereItMovesOrTypes) {
+    bindAll();
+    int refreshes = 0;
+    setKeys([&] { ++refreshes; });
+    form_->open();
+    const std::vector<std::string> paths = {"C:\\",     "C:\\A\\", "C:\\B\\", "C:\\BB\\",
+                                            "C:\\BC\\", "C:\\C\\", "C:\\D\\", "C:\\E\\"};
+    const std::vector<HeldCase> cases = {
+        {"Enter", "pathsList", key(Key::Enter), {"pathsListBox.mouseDouble 2"}, 2},
+        {"Alt+O",
+         "pathsList",
+         alt('o'),
+         {"#Schalter3.mouseEnter on", "#Schalter3.mouseDown on", "#Schalter3.mouseUp on",
+          "#Schalter3.mouseClick on", "#Schalter3.pushButton on", "#Schalter3.mouseExit off"},
+         2},
+        {"Escape",
+         "pathsList",
+         key(Key::Escape),
+         {"btnExit.mouseEnter on", "btnExit.mouseDown on", "btnExit.mouseUp on",
+          "btnExit.mouseClick on", "btnExit.mouseExit off"},
+         2},
+        {"F5", "pathsList", key(Key::F5), {}, 2},
+        {"Down",
+         "pathsList",
+         key(Key::Down),
+         {"pathsListBox.mouseClick 3", "pathsListBox.mouseClick 4", "pathsListBox.mouseClick 5",
+          "pathsListBox.mouseClick 6"},
+         6},
+        {"Page Down",
+         "pathsList",
+         KeyPress{Key::PageDown, "", false, 2},
+         {"pathsListBox.mouseClick 4", "pathsListBox.mouseClick 6", "pathsListBox.mouseClick 8"},
+         8},
+        {"a letter",
+         "pathsList",
+         typed("b"),
+         {"pathsListBox.mouseClick 3", "pathsListBox.mouseClick 4", "pathsListBox.mouseClick 5",
+          "pathsListBox.mouseClick 3"},
+         3},
+    };
+    for (const HeldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill(c.focus, paths, 2);
+        form_->setFocus(form_->object(c.focus));
+        now_ += 10s;
+        refreshes = 0;
+        log_.clear();
+        EXPECT_TRUE(form_->keyPress(c.press));
+        for (int i = 0; i < 3; ++i) {
+            now_ += 30ms;
+            EXPECT_TRUE(form_->keyPress(held(c.press)));
+        }
+        // Whatever the pressed controls did, the pointer never moved: it
+        // leaves them at its next move.
+        form_->pointerMove(Pointer{1400, 1900, 1}, false);
+        EXPECT_EQ(log_, c.log);
+        EXPECT_EQ(selection(c.focus), c.selection);
+        EXPECT_EQ(refreshes, c.press.key == Key::F5 ? 1 : 0);
+    }
+    // Let go and pressed again, Enter acts again.
+    log_.clear();
+    form_->setFocus(form_->object("pathsList"));
+    form_->keyPress(key(Key::Enter));
+    form_->keyPress(held(key(Key::Enter)));
+    form_->keyPress(key(Key::Enter));
+    EXPECT_THAT(log_, ElementsAre("pathsListBox.mouseDouble 3", "pathsListBox.mouseDouble 3"));
+}
+
+// In the typing field the repeats of its own editing keys stay its own;
+// a held Escape presses nothing after the first.
+TEST_F(KeyboardTest, AHeldKeyInTheTypingFieldKeepsItsEditing) {
+    bindAll();
+    setKeys();
+    form_->open();
+    form_->setFocus(form_->object("Dateityp"));
+    EXPECT_FALSE(form_->keyPress(held(key(Key::Enter))));
+    EXPECT_FALSE(form_->keyPress(held(typed("x"))));
+    EXPECT_FALSE(form_->keyPress(held(key(Key::Home))));
+    EXPECT_TRUE(form_->keyPress(held(key(Key::Escape))));
+    EXPECT_TRUE(form_->keyPress(held(alt('o'))));
+    EXPECT_THAT(log_, IsEmpty());
+}
+
 }  // namespace
 }  // namespace trovix::engine::testing

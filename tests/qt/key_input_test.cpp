@@ -121,6 +121,24 @@ TEST_F(KeyInputTest, EscapeInTheTypingBoxPutsTheCommittedTextBackFirst) {
     EXPECT_TRUE(recordedOf("newValue").empty());
 }
 
+// The repeats a held key sends: Enter acts once, Down goes on.
+TEST_F(KeyInputTest, AHeldEnterDoubleClicksOnceAndAHeldDownKeepsMoving) {
+    auto hold = [](Qt::Key k) {
+        QWidget* focus = QApplication::focusWidget();
+        QKeyEvent first(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(focus, &first);
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, k, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(focus, &repeat);
+        }
+    };
+    hold(Qt::Key_Return);
+    EXPECT_EQ(recordedOf("mouseDouble").size(), 1u);
+    hold(Qt::Key_Down);
+    EXPECT_EQ(recordedOf("mouseClick").size(), 4u);
+    EXPECT_EQ(object("pathsList").list().selection(), 4);
+}
+
 TEST_F(KeyInputTest, AClickOnAListGivesItTheFocus) {
     QListView* files = window.page()->listView(object("Dateilist"));
     const QRect row = files->visualRect(files->model()->index(1, 0));
