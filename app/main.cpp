@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/picker.h"
 #include "app/start_dir.h"
 #include "form/keyboard.h"
+#include "form/picker.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
 #include "host/core/host.h"
@@ -158,9 +158,9 @@ int main(int argc, char** argv) {
         window.onFormReturn = [&](const std::string& value) {
             if (answered)
                 return;
-            auto answer = app::pickerAnswer(host, value, line.dos);
+            auto answer = form::pickerAnswer(host, value, line.dos);
             if (!answer) {
-                window.showStatus("Cannot hand back " + value + ": no drive holds it");
+                window.showStatus(answer.error().message());  // and the window stays
                 return;
             }
             answered = true;
