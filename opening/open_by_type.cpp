@@ -70,12 +70,13 @@ void Methods::dateilistboxMouseDouble(EventInfo& eventInfo) {
         form_.msgInfo("Huch !", "Could not find sysedit in the windows - directory");
     }
 
-    FileSystem fs(host_);
-    if (!fs.findFirst(path)) {
+    // The name is the file's own, not a pattern: a `*` or `?` in it must not
+    // find another file, nor take that file's extension.
+    if (!host_.exists(path)) {
         form_.msgInfo("Error", "File does not exist");
         return;
     }
-    const std::string extension = splitFullFileName(fs.fullName()).ext;
+    const std::string extension = splitFullFileName(path).ext;
     const std::string tostart = subStr(extension, 2, size(extension));
 
     if (isOneOf(tostart, {"FSL", "FDL"})) {
