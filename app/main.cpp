@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/display.h"
 #include "app/start_dir.h"
 #include "form/keyboard.h"
 #include "form/picker.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;      // bad command line, settings or start directory
+constexpr int kExitUsage = 2;      // bad command line, settings, start directory; no display
 constexpr int kExitSoftware = 70;  // the form's own definition is at fault
 
 // NOTE: standard output carries the picker's answer and nothing else.
@@ -122,6 +123,16 @@ int main(int argc, char** argv) {
         fail(settings.error().message());
         return kExitUsage;
     }
+    // Before anything is installed: a start that cannot show its window
+    // leaves nothing behind.
+    if (auto missing = app::noDisplay()) {
+        if (!line.screenshot) {
+            fail(*missing +
+                 " (without a display, trovix --screenshot FILE writes the window as PNG)");
+            return kExitUsage;
+        }
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     // Volumes mounted now become drives; the drive list is made at start.
     if (settings->autoMount)
         settings.value().drives =
@@ -138,8 +149,6 @@ int main(int argc, char** argv) {
         start = *resolved;
     }
 
-    if (line.screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qtMessages = qInstallMessageHandler(quieterQtMessages);
     // Qt sees no option of ours: every argument was checked above.
     int qtArgc = 1;
