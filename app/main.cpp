@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QPixmap>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,41 @@ int saveScreenshot(QWidget& window, const std::string& file) {
         return 1;
     }
     return 0;
+}
+
+// Runs `then` once, from the event loop, after the window's first paint.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget& window, std::function<void()> then) : then_(std::move(then)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, then_);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+// The end of a run: nothing is left to write (the form's cursors commit as
+// each method ends), so the rows, the widgets and the rest go with the
+// process instead of being freed one by one. Sanitizer builds end the
+// usual way, so that their leak check still sees everything.
+[[noreturn]] void quickExit(trovix::form::TrovixForm& form, int status) {
+    form.closeTables();
+    std::fflush(stdout);
+    std::fflush(stderr);
+#if defined(__SANITIZE_ADDRESS__)
+    std::exit(status);
+#else
+    ::_exit(status);
+#endif
 }
 
 // The offscreen platform of --screenshot cannot keep a window's size
@@ -179,8 +217,9 @@ int main(int argc, char** argv) {
         };
     }
 
-    auto created =
-        form::TrovixForm::create(host, window, form::FormOptions{playwaveLibrary(*settings)});
+    form::FormOptions options{playwaveLibrary(*settings)};
+    options.soundAfterPaint = true;
+    auto created = form::TrovixForm::create(host, window, std::move(options));
     if (!created) {
         fail(created.error().message());
         return kExitSoftware;
@@ -207,8 +246,14 @@ int main(int argc, char** argv) {
             fail(*start->note);  // a script that started the picker learns it too
         }
     }
+    AfterFirstPaint sound(window, [&trovix] { trovix->startSound(); });
     window.show();
-    if (line.screenshot)
-        return saveScreenshot(window, *line.screenshot);
-    return application.exec();
+    if (line.screenshot) {
+        const int status = saveScreenshot(window, *line.screenshot);
+        // The sound was asked for while the picture was taken; the run
+        // ends once the call has been made, as a run with a window does.
+        trovix->waitForSound();
+        quickExit(*trovix, status);
+    }
+    quickExit(*trovix, application.exec());
 }
