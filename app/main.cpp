@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QPixmap>
 #include <algorithm>
 #include <climits>
@@ -42,8 +43,11 @@ std::string currentDirectory() {
 }
 
 // The installed playwave library lies at a fixed place relative to the
-// program, in the build tree and under an install prefix alike.
+// program, in the build tree and under an install prefix alike. With the
+// sound turned off there is none, so the library is never loaded.
 std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
+    if (!settings.soundEnabled)
+        return std::nullopt;
     if (settings.playwaveLibrary)
         return settings.playwaveLibrary;
     std::vector<char> buffer(PATH_MAX);
@@ -86,6 +90,14 @@ int saveScreenshot(QWidget& window, const std::string& file) {
     return 0;
 }
 
+// The menu's icon, built into the program at each size it is drawn for.
+QIcon windowIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/desktop/icons/trovix-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 // The offscreen platform of --screenshot cannot keep a window's size
 // fixed and says so on every start; that is no news for the user.
 QtMessageHandler qtMessages = nullptr;
@@ -111,7 +123,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (line.version) {
-        std::printf("trovix %s\n", TROVIX_VERSION);
+        std::fputs(app::versionText().c_str(), stdout);
         return 0;
     }
 
@@ -146,6 +158,8 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("trovix"));
     QApplication::setApplicationVersion(QStringLiteral(TROVIX_VERSION));
+    QApplication::setWindowIcon(windowIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("trovix"));
 
     qt::FormWindow window(host, &form::pictureXpm);
     bool answered = false;
