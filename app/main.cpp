@@ -56,7 +56,7 @@ std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
         return std::nullopt;
     std::string exe(buffer.data(), static_cast<std::size_t>(n));
     const std::string library =
-        exe.substr(0, exe.find_last_of('/')) + "/" TROVIX_LIBDIR_REL "/libplaywave.so";
+        exe.substr(0, exe.find_last_of('/')) + "/" TROVIX_LIBDIR_REL "/libplaywave.so.1";
     if (::access(library.c_str(), R_OK) != 0)
         return std::nullopt;
     return library;

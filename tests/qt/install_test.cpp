@@ -83,7 +83,7 @@ protected:
 
 TEST_F(InstallTest, PutsTheProgramItsLibraryTheMenuEntryAndTheDocuments) {
     EXPECT_EQ(::access((prefix + "/bin/trovix").c_str(), X_OK), 0);
-    EXPECT_NE(find(prefix, "libplaywave.so").find(prefix + "/lib"), std::string::npos);
+    EXPECT_NE(find(prefix, "libplaywave.so.1").find(prefix + "/lib"), std::string::npos);
 
     const std::string desktop = readFile(prefix + "/share/applications/trovix.desktop");
     for (const char* line :
@@ -260,7 +260,7 @@ TEST_F(InstallTest, TheInstalledProgramLoadsTheLibraryBesideItWhereverItIs) {
             run(at + "/bin/trovix", {"--config", config, "--screenshot", dir / "shot.png"});
         ASSERT_EQ(shot.status, 0) << shot.err;
         EXPECT_EQ(shot.out, "");
-        EXPECT_EQ(ownLines(shot.err), "trovix: loaded " + find(at, "libplaywave.so") + "\n");
+        EXPECT_EQ(ownLines(shot.err), "trovix: loaded " + find(at, "libplaywave.so.1") + "\n");
         EXPECT_FALSE(QImage(QString::fromStdString(dir / "shot.png")).isNull());
     }
     // And the build tree's program its own.
@@ -268,7 +268,7 @@ TEST_F(InstallTest, TheInstalledProgramLoadsTheLibraryBesideItWhereverItIs) {
                               {"--config", config, "--screenshot", dir / "s.png"});
     EXPECT_EQ(ownLines(built.err),
               "trovix: loaded " +
-                  fs::canonical(find(TROVIX_TEST_BINARY_DIR "/lib", "libplaywave.so")).string() +
+                  fs::canonical(find(TROVIX_TEST_BINARY_DIR "/lib", "libplaywave.so.1")).string() +
                   "\n");
 }
 
