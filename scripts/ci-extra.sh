@@ -1,7 +1,8 @@
 #!/bin/sh
 # After the main tests: the Debian package built and checked, the slow
 # reliability tests with bounded counts, short fuzz runs, and the whole
-# suite built with AddressSanitizer and UndefinedBehaviorSanitizer. Counts and times can be raised for a long run:
+# suite built with AddressSanitizer and UndefinedBehaviorSanitizer. Counts
+# and times can be raised for a long run:
 #   TROVIX_KILLS (100), TROVIX_REFILLS (200), TROVIX_FUZZ_SECONDS (30 per target)
 set -eu
 cd "$(dirname "$0")/.."
