@@ -34,6 +34,8 @@ TEST_PACKAGES="
   libclang-rt-14-dev
   desktop-file-utils
   appstream
+  groff-base
+  python3
   lintian
 "
 
