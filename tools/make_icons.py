@@ -35,7 +35,7 @@ def layout(size):
     def at(fraction):
         return int(round(fraction * size))
 
-    line = max(1, int(round(size / 24)))
+    line = max(1, int(round(size / 40)))
     rects = []
 
     def panel(x0, y0, x1, y1, fill):
