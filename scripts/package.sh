@@ -32,9 +32,12 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
-export CFLAGS CXXFLAGS LDFLAGS
+# Given on the command line: CMake reads the environment's flags only when a
+# build directory is new.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-  -DTROVIX_TESTS=OFF -DTROVIX_BENCH=OFF >/dev/null
+  -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" \
+  -DTROVIX_TESTS=OFF -DTROVIX_BENCH=OFF -DTROVIX_SANITIZE=OFF -DTROVIX_FUZZ=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$build" >/dev/null

@@ -62,6 +62,12 @@ readelf -d "$lib" | grep -q 'Library soname: \[libplaywave.so.1\]' || fail "SONA
 readelf -d "$lib" | grep -q 'Shared library: \[libc.so.6\]' || fail "the library is not linked to libc"
 readelf -d "$work/root/usr/bin/trovix" | grep -Eq 'RPATH|RUNPATH' && fail "the program has a run path"
 readelf -S "$work/root/usr/bin/trovix" | grep -q '\.symtab' && fail "the program is not stripped"
+# Built with Debian's hardening: position independent, GOT read-only at once.
+for binary in "$work/root/usr/bin/trovix" "$lib"; do
+  readelf -h "$binary" | grep -q 'Type: *DYN' || fail "$binary is not position independent"
+  readelf -d "$binary" | grep -Eq 'FLAGS.*\bNOW\b|BIND_NOW' || fail "$binary lacks bindnow"
+  readelf -lW "$binary" | grep -q GNU_RELRO || fail "$binary lacks relro"
+done
 
 # The unpacked program runs and loads its own library from beside it.
 "$work/root/usr/bin/trovix" --version | head -n 1 | grep -qx "trovix $upstream" || fail "--version"
