@@ -81,6 +81,13 @@ fi
 grep -qxF "trovix: loaded $lib" "$work/err" || fail "it did not load its own library: $(cat "$work/err")"
 zcat "$work/root/usr/share/man/man1/trovix.1.gz" | grep -q '^\.TH TROVIX 1 "20' || fail "manual page date"
 
+# The package is built as scripts/run.sh builds, without the tests: that
+# build must not even look for a test package, or the run set would not do.
+cache=build-package/build/CMakeCache.txt
+if [ -z "${1:-}" ] && grep -Eq '^(GTest|Qt6Test|benchmark)_DIR:' "$cache"; then
+  fail "a build without tests looks for test packages: $(grep -E '^(GTest|Qt6Test|benchmark)_DIR:' "$cache")"
+fi
+
 # lintian: no errors; each warning one that the README lists with its reason.
 lintian --fail-on none --suppress-tags-from-file /dev/null "$deb" >"$work/lintian" 2>/dev/null ||
   fail "lintian did not run"
