@@ -108,9 +108,10 @@ std::string usage() {
            "\n"
            "Settings: [Sound] Enabled = 0 in the settings file silences the start-up sound.\n"
            "\n"
-           "Exit status: 0 on success, 1 when the picker is closed without a choice or\n"
-           "the screenshot cannot be written, 2 for a bad command line, settings file\n"
-           "or start directory, or no usable display, 70 for an internal error.\n"
+           "Exit status: 0 on success, 1 when the picker is closed without a choice,\n"
+           "the screenshot cannot be written or the display goes away, 2 for a bad\n"
+           "command line, settings file or start directory, or no usable display,\n"
+           "70 for an internal error.\n"
            "\n"
            "Report bugs as \"Reporting bugs\" in README.md tells; it is installed "
            "in\n" TROVIX_DOCDIR ".\n";
