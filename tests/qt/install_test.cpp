@@ -1,6 +1,8 @@
 // An installation into a prefix of its own: what it holds, and that the
 // installed program runs from there with the library installed beside it,
 // wherever the prefix is moved.
+#include <sys/stat.h>
+
 #include <QColor>
 #include <QImage>
 #include <QXmlStreamReader>
@@ -83,7 +85,13 @@ protected:
 
 TEST_F(InstallTest, PutsTheProgramItsLibraryTheMenuEntryAndTheDocuments) {
     EXPECT_EQ(::access((prefix + "/bin/trovix").c_str(), X_OK), 0);
-    EXPECT_NE(find(prefix, "libplaywave.so.1").find(prefix + "/lib"), std::string::npos);
+    const std::string library = find(prefix, "libplaywave.so.1");
+    EXPECT_NE(library.find(prefix + "/lib"), std::string::npos);
+    // A library, not a program, and no unversioned link beside it.
+    struct stat st {};
+    ASSERT_EQ(::stat(library.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(find(prefix, "libplaywave.so"), "");
 
     const std::string desktop = readFile(prefix + "/share/applications/trovix.desktop");
     for (const char* line :
