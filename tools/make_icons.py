@@ -129,7 +129,7 @@ def main(argv):
         if preview:
             os.makedirs(preview, exist_ok=True)
             with open(os.path.join(preview, "trovix-%d.png" % size), "wb") as f:
-                f.write(png(pixels, 256 // size if 256 % size == 0 else max(1, 256 // size)))
+                f.write(png(pixels, max(1, 256 // size)))
     with open(os.path.join(out, "trovix.svg"), "w") as f:
         f.write(svg())
     return 0
