@@ -5,8 +5,8 @@ size the desktop asks for, and as SVG.
 
 Usage: tools/make_icons.py [OUTDIR] [--preview DIR]
 OUTDIR defaults to app/desktop/icons: trovix-N.png for each size and
-trovix.svg. --preview also writes each PNG enlarged to 256 pixels, for
-looking at the pixels.
+trovix.svg. --preview also writes each PNG enlarged by whole pixels to
+about 256 across, for looking at the pixels.
 
 Every shape is a rectangle whose edges are put on whole pixels at each size
 and whose lines are whole pixels thick, so no size is a blurred copy of
