@@ -124,14 +124,17 @@ void FormWindow::openDocument(Document kind, const std::string& dosPath) {
         host_.report(Error{"Cannot open table", dosPath, "no drive holds it"});
         return;
     }
-    auto data = readFirstTable(*hostPath, dosPath);
-    if (!data) {
-        host_.report(data.error());
+    auto document = openTableDocument(*hostPath, dosPath);
+    if (!document) {
+        host_.report(document.error());
         return;
     }
-    auto* window = new TableWindow(std::move(data).value(),
-                                   QString::fromUtf8(dosPath) + QStringLiteral(" - Trovix"), this);
-    window->show();
+    auto window = TableWindow::open(std::move(document).value(), QString::fromUtf8(dosPath), this);
+    if (!window) {
+        host_.report(window.error());
+        return;
+    }
+    window.value()->show();
 }
 
 void FormWindow::objectChanged(const engine::Object& object) {
