@@ -41,12 +41,17 @@ public:
     void formReturn(const std::string& value) override { returned.push_back(value); }
     void closeForm() override {
         ++closed;
-        if (onClose) onClose();
+        if (onClose)
+            onClose();
     }
     void openDocument(Document kind, const std::string& path) override {
         opened.push_back({kind, path});
     }
-    void objectChanged(const engine::Object&) override {}
+    std::function<void(const engine::Object&)> onChanged;  // runs at each change shown
+    void objectChanged(const engine::Object& object) override {
+        if (onChanged)
+            onChanged(object);
+    }
 };
 
 // A machine for the form: drive C on `c/`, drive W (the Windows directory)
