@@ -30,7 +30,8 @@ std::vector<std::string> commandWords(const std::string& command) {
             quoted = !quoted;
             inWord = true;
         } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (inWord) words.push_back(word);
+            if (inWord)
+                words.push_back(word);
             word.clear();
             inWord = false;
         } else {
@@ -38,7 +39,8 @@ std::vector<std::string> commandWords(const std::string& command) {
             inWord = true;
         }
     }
-    if (inWord) words.push_back(word);
+    if (inWord)
+        words.push_back(word);
     return words;
 }
 
@@ -46,6 +48,7 @@ std::vector<std::string> commandWords(const std::string& command) {
 
 void Methods::dateilistboxMouseClick(EventInfo& eventInfo) {
     Anleitung.setValue("To start the file " + eventInfo.target().value() + " Doubleclick it!");
+    showFileDetails(eventInfo.target().value());
 }
 
 void Methods::dateilistboxMouseDouble(EventInfo& eventInfo) {
