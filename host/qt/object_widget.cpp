@@ -90,8 +90,11 @@ void ObjectWidget::paintEvent(QPaintEvent*) {
             align = Qt::AlignCenter;
         // No more of a huge value than a screen shows is measured; what is
         // too long is shortened as the object's fit says, whole in the tooltip.
+        // Fixed labels are drawn as designed.
         const QString whole = screenText(value);
-        const QString shown = fitText(whole, d.fit, p.fontMetrics(), area.width());
+        const QString shown = d.kind == engine::Kind::Field
+                                  ? fitText(whole, d.fit, p.fontMetrics(), area.width())
+                                  : whole;
         p.drawText(area, align | Qt::TextSingleLine, shown);
         setShownWhole(shown == whole ? QString() : whole);
         return;
