@@ -181,8 +181,8 @@ void Form::notifyChanged(const Object& object) {
     frontEnd_.objectChanged(object);
 }
 
-void Form::editTyped(Object& field, std::string_view text) {
-    if (closed_)
+void Form::typing(Object& field, std::string_view text) {
+    if (closed_ || field.kind() != Kind::Field || field.listObject())
         return;
     field.typed_ = std::string(text);
 }
@@ -192,6 +192,7 @@ void Form::commitTyped(Object& field, std::string_view text) {
         return;
     auto command = commands_.find(&field);
     if (command == commands_.end()) {
+        field.typed_.reset();
         field.setValue(text);
         return;
     }
@@ -215,7 +216,7 @@ void Form::commitTyped(Object& field, std::string_view text) {
 
 void Form::leaveTyped(Object& field, std::string_view text) {
     if (commands_.count(&field))
-        editTyped(field, text);
+        typing(field, text);
     else
         commitTyped(field, text);
 }

@@ -102,12 +102,12 @@ public:
     std::string value() const;
     void setValue(std::string_view text);  // delivers newValue when it changes
 
+    // The text the user has typed into a field and not committed yet;
+    // nothing while it shows its value. A method writing the value drops it.
+    const std::optional<std::string>& typedText() const { return typed_; }
+
     bool visible() const { return visible_; }
     void setVisible(bool visible);
-
-    // What the user has typed into the field and not yet committed; nothing
-    // when the field shows its value. A method writing the value drops it.
-    const std::optional<std::string>& typed() const { return typed_; }
 
     // A List's items (on a field holding a list, its list's).
     ListState& list();
@@ -118,7 +118,10 @@ public:
     const std::string& dataSource() const { return dataSource_; }
 
     bool hasMouse() const;  // the pointer is over the object now
-    void pushButton();      // runs the object's own pushButton method, if any
+    // A host button drawn pressed: the left button is held since a press on
+    // it and the pointer is over it. The view is told when this changes.
+    bool pressed() const;
+    void pushButton();  // runs the object's own pushButton method, if any
 
     // The rectangle in page twips.
     int pageX() const;
@@ -198,9 +201,10 @@ enum class Key {
 };
 struct KeyPress {
     Key key = Key::Text;
-    std::string text;   // Key::Text: what the key types (UTF-8); with alt, the letter
-    bool alt = false;   // the Alt key is held (with a letter, or with Up)
-    long pageRows = 1;  // the items one page of the focused list shows
+    std::string text;         // Key::Text: what the key types (UTF-8); with alt, the letter
+    bool alt = false;         // the Alt key is held (with a letter, or with Up)
+    long pageRows = 1;        // the items one page of the focused list shows
+    bool autoRepeat = false;  // made by holding the key down, not by a press
 };
 
 // Where the keyboard reaches the form, by object names (see setKeyMap).
@@ -266,8 +270,9 @@ public:
     void pointerLeave(bool leftDown);
     // A right-button press: the menu of the list item under the pointer.
     void pointerMenu(Pointer p);
-    // The user edited a typing field's text; nothing is committed yet.
-    void editTyped(Object& field, std::string_view text);
+    // Text the user is typing into a field, not committed yet: Escape puts
+    // the field back to its value before it means anything else.
+    void typing(Object& field, std::string_view text);
     // A value the user typed into a field, committed (Enter or focus out);
     // a command field runs its command instead.
     void commitTyped(Object& field, std::string_view text);
@@ -287,8 +292,11 @@ public:
     // act as the pointer would on its selected item: arrows select and
     // click, Enter double-clicks, typed letters select the next item whose
     // name starts with them. Tab and Backtab move the focus, Escape and Alt
-    // with a letter click their objects, F5 runs refresh. Returns whether
-    // the key meant something; a typing field keeps the keys it edits with.
+    // with a letter click their objects, F5 runs refresh; Escape in a field
+    // holding typed text puts its value back instead. A held key repeats
+    // only where it moves or types: the others act once per press. Returns
+    // whether the key meant something; a typing field keeps the keys it
+    // edits with.
     Status setKeyMap(KeyMap map);
     bool keyPress(const KeyPress& key);
     Object* focus() const { return focus_; }
@@ -328,6 +336,7 @@ private:
     bool contains(const Object& object, int x, int y) const;
     void setPointer(const Pointer& p);
     void updateHover();
+    void updatePressed();
     void selectRow(Object* hit, const Pointer& p);
     void post(EventKind kind, Object& target);
     void run(EventKind kind, Object& target, bool preFilter);
@@ -341,6 +350,7 @@ private:
     bool showMenu(Object& list, long row, const std::optional<Pointer>& at);
     // Runs `code` as a method: the events it raises wait for its end.
     void asMethod(const std::function<void()>& code);
+    bool revertTyping(Object& field);
 
     Host& host_;
     FrontEnd& frontEnd_;
@@ -355,6 +365,7 @@ private:
     int pointerX_ = -1, pointerY_ = -1;
     Object* hover_ = nullptr;
     Object* downTarget_ = nullptr;
+    Object* pressed_ = nullptr;   // the host button drawn pressed
     bool downWasDouble_ = false;  // a double-click's release gives no mouseClick
     std::string status_;
     std::vector<Object*> focusOrder_;

@@ -38,6 +38,27 @@ bool oneKeyRepeated(const std::string& typed, std::string_view key) {
     return true;
 }
 
+// Held down, the moving keys and typing go on; a key that stands for a
+// double-click or presses a control must not launch a file twenty times
+// a second.
+bool repeatsWhenHeld(const KeyPress& key) {
+    switch (key.key) {
+        case Key::Up:
+        case Key::Down:
+        case Key::PageUp:
+        case Key::PageDown:
+        case Key::Home:
+        case Key::End:
+        case Key::Tab:
+        case Key::Backtab:
+            return true;
+        case Key::Text:
+            return !key.alt;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 Status Form::setKeyMap(KeyMap map) {
@@ -140,6 +161,12 @@ bool Form::clickObject(Object& object) {
 bool Form::keyPress(const KeyPress& key) {
     if (closed_)
         return false;
+    if (key.autoRepeat && !repeatsWhenHeld(key)) {
+        // Swallowed, but a typing field's own keys stay its own.
+        const bool typingFieldKey = focus_ && focus_->kind() != Kind::List && !key.alt &&
+                                    key.key != Key::Escape && key.key != Key::F5;
+        return !typingFieldKey;
+    }
     if (key.key != Key::Text || key.alt)
         typed_.clear();
     if (focus_ && focus_->kind() != Kind::List && typingKey(*focus_, key))
@@ -150,6 +177,8 @@ bool Form::keyPress(const KeyPress& key) {
             moveFocus(key.key == Key::Tab ? 1 : -1);
             return !focusOrder_.empty();
         case Key::Escape:
+            if (focus_ && revertTyping(*focus_))
+                return true;
             return cancel_ && clickObject(*cancel_);
         case Key::F5:
             if (!refresh_)
@@ -176,17 +205,11 @@ bool Form::keyPress(const KeyPress& key) {
     return listKey(*focus_, key);
 }
 
-// The keys a typing field gives a meaning of its own: Escape puts back
-// what the field showed before typing; a command field commits on Enter
-// and may complete its text on Tab.
+// The keys a command field gives a meaning of its own: it commits on
+// Enter and may complete its text on Tab.
 bool Form::typingKey(Object& field, const KeyPress& key) {
     if (key.alt)
         return false;
-    if (key.key == Key::Escape && field.typed_) {
-        field.typed_.reset();
-        notifyChanged(field);
-        return true;
-    }
     auto command = commands_.find(&field);
     if (command == commands_.end())
         return false;
@@ -206,6 +229,18 @@ bool Form::typingKey(Object& field, const KeyPress& key) {
         return true;
     }
     return false;
+}
+
+// Typed text differing from the value is dropped and the view shows the
+// value again; the value never changed, so no newValue comes.
+bool Form::revertTyping(Object& field) {
+    if (!field.typed_)
+        return false;
+    const bool differs = *field.typed_ != field.value();
+    field.typed_.reset();
+    if (differs)
+        notifyChanged(field);
+    return differs;
 }
 
 bool Form::listKey(Object& list, const KeyPress& key) {

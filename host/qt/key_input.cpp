@@ -34,6 +34,7 @@ std::optional<engine::KeyPress> toKeyPress(const QKeyEvent& event, long pageRows
         return std::nullopt;
     engine::KeyPress press;
     press.pageRows = pageRows;
+    press.autoRepeat = event.isAutoRepeat();
     const int key = event.key();
     if (mods & Qt::AltModifier) {
         if (key == Qt::Key_Up) {

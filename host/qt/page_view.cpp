@@ -125,7 +125,7 @@ void PageView::makeTypingBox(engine::Object& field, ObjectWidget* frame) {
     // leaving the box commits it (a command field keeps it on leaving); the
     // engine delivers newValue when it differs.
     connect(edit, &QLineEdit::textEdited, this, [this, f = &field](const QString& text) {
-        form_.editTyped(*f, text.toUtf8().toStdString());
+        form_.typing(*f, text.toUtf8().toStdString());
     });
     connect(edit, &QLineEdit::editingFinished, this,
             [this, typing = TypingParts{&field, edit}] { leave(typing); });
@@ -170,15 +170,21 @@ void PageView::objectChanged(const engine::Object& object) {
     for (const TypingParts& t : typing_) {
         if (t.field != &object)
             continue;
-        const QString text = screenText(t.field->typed().value_or(t.field->value()));
+        const QString text = screenText(t.field->typedText().value_or(t.field->value()));
         if (t.edit->text() != text)
             t.edit->setText(text);
-        if (!t.field->typed())
+        if (!t.field->typedText())
             t.edit->setModified(false);
     }
     if (QWidget* widget = widgetFor(object); widget && widget != this) {
         widget->setVisible(object.visible());
         widget->update();
+        if (object.kind() == engine::Kind::Button) {
+            auto* button = static_cast<ObjectWidget*>(widget);
+            button->setPressed(object.pressed());
+            if (inKey_ && object.pressed())
+                pressedByKey_ = button;
+        }
     }
 }
 

@@ -67,14 +67,14 @@ TEST_F(CommandsTest, ACommandFieldCommitsOnEnterOnlyAndKeepsARefusedText) {
 
     // Nothing typed: Enter asks for what the field shows.
     EXPECT_TRUE(press(Key::Enter));
-    form_->editTyped(field, "C:\\NOPE");
-    EXPECT_EQ(field.typed(), "C:\\NOPE");
+    form_->typing(field, "C:\\NOPE");
+    EXPECT_EQ(field.typedText(), "C:\\NOPE");
     EXPECT_EQ(field.value(), "C:\\DIR1\\");
     // Leaving keeps the text typed, committing nothing.
     form_->leaveTyped(field, "C:\\NOPE");
     EXPECT_TRUE(press(Key::Enter));
     EXPECT_THAT(asked, ElementsAre("C:\\DIR1\\", "C:\\NOPE"));
-    EXPECT_EQ(field.typed(), "C:\\NOPE");
+    EXPECT_EQ(field.typedText(), "C:\\NOPE");
     EXPECT_EQ(field.value(), "C:\\DIR1\\");
     EXPECT_THAT(front_.calls, ElementsAre("selectTyped currPath", "selectTyped currPath"));
     EXPECT_THAT(log_, IsEmpty());  // no newValue: the value never changed
@@ -85,16 +85,16 @@ TEST_F(CommandsTest, AnAcceptedCommandShowsTheValueAgain) {
     commandField(&asked, true);
     Object& field = form_->object("currPath");
     form_->setFocus(field);
-    form_->editTyped(field, "C:\\DIR2\\");
+    form_->typing(field, "C:\\DIR2\\");
     EXPECT_TRUE(press(Key::Enter));
-    EXPECT_FALSE(field.typed().has_value());
+    EXPECT_FALSE(field.typedText().has_value());
     EXPECT_EQ(field.value(), "C:\\DIR2\\");
     EXPECT_THAT(log_, ElementsAre("currPath.newValue"));
 
     // The same value written again still drops what was typed.
-    form_->editTyped(field, "C:\\DIR2\\");
+    form_->typing(field, "C:\\DIR2\\");
     EXPECT_TRUE(press(Key::Enter));
-    EXPECT_FALSE(field.typed().has_value());
+    EXPECT_FALSE(field.typedText().has_value());
 }
 
 TEST_F(CommandsTest, TabCompletesAFieldsTextOrMovesTheFocus) {
@@ -102,10 +102,10 @@ TEST_F(CommandsTest, TabCompletesAFieldsTextOrMovesTheFocus) {
     commandField(&asked, true);
     Object& field = form_->object("currPath");
     form_->setFocus(field);
-    form_->editTyped(field, "C:\\D");
+    form_->typing(field, "C:\\D");
     EXPECT_TRUE(press(Key::Tab));
     EXPECT_EQ(form_->focus(), &field);
-    EXPECT_EQ(field.typed(), "C:\\DIR1\\");
+    EXPECT_EQ(field.typedText(), "C:\\DIR1\\");
     EXPECT_TRUE(press(Key::Tab));  // nothing further to complete
     EXPECT_EQ(form_->focus()->name(), "Dateityp");
     EXPECT_THAT(asked, IsEmpty());
@@ -117,10 +117,10 @@ TEST_F(CommandsTest, EscapePutsBackAnyTypingFieldAndOtherwisePressesCancel) {
         Object& field = form_->object(name);
         const std::string before = field.value();
         form_->setFocus(field);
-        form_->editTyped(field, "typed");
+        form_->typing(field, "typed");
         front_.changed.clear();
         EXPECT_TRUE(press(Key::Escape));
-        EXPECT_FALSE(field.typed().has_value());
+        EXPECT_FALSE(field.typedText().has_value());
         EXPECT_EQ(field.value(), before);
         EXPECT_THAT(front_.changed, ElementsAre(name));  // the view shows the value again
         EXPECT_THAT(log_, IsEmpty());
@@ -132,11 +132,11 @@ TEST_F(CommandsTest, EscapePutsBackAnyTypingFieldAndOtherwisePressesCancel) {
 TEST_F(CommandsTest, APlainFieldCommitsItsTextOnLeaving) {
     Object& field = form_->object("Dateityp");
     form_->setFocus(field);
-    form_->editTyped(field, "*.txt");
+    form_->typing(field, "*.txt");
     EXPECT_FALSE(press(Key::Enter));  // the view's Enter commits it, as leaving does
     form_->leaveTyped(field, "*.txt");
     EXPECT_EQ(field.value(), "*.txt");
-    EXPECT_FALSE(field.typed().has_value());
+    EXPECT_FALSE(field.typedText().has_value());
     EXPECT_THAT(log_, ElementsAre("Dateityp.newValue"));
 }
 

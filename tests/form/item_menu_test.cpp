@@ -5,10 +5,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <thread>
 
 #include "form/keyboard.h"
 #include "tests/form/harness.h"
@@ -25,8 +23,6 @@ const Rows kPathMenu = {"Open", "Open in file manager", "Copy DOS path", "Copy h
 class ItemMenus : public ::testing::Test {
 protected:
     void SetUp() override {
-        logs = h.dir.mkdir("logs");
-        setenv("TROVIX_STUB_LOG", logs.c_str(), 1);
         // xdg-open is found in the Windows directory before $PATH.
         const std::string xdgOpen = h.winDir + "/xdg-open";
         std::filesystem::copy_file(TROVIX_STUB_PROGRAM, xdgOpen);
@@ -40,8 +36,6 @@ protected:
         ASSERT_TRUE(keys.ok()) << keys.error().message();
         h.doubleClickItem("pathsList", "C:\\DATA\\");
     }
-    void TearDown() override { unsetenv("TROVIX_STUB_LOG"); }
-
     long rowOf(const std::string& list, const std::string& item) {
         const Rows items = h.items(list);
         const auto at = std::find(items.begin(), items.end(), item);
@@ -65,23 +59,7 @@ protected:
                 h.object("pathsList").list().selection(),
                 h.object("Dateilist").list().selection()};
     }
-    // The arguments of each xdg-open call, waiting (bounded) for `count`.
-    std::vector<Rows> xdgOpenCalls(std::size_t count) {
-        const std::string log = logs + "/xdg-open.log";
-        std::vector<Rows> calls;
-        for (int i = 0; i < 500; ++i) {
-            calls.clear();
-            for (const std::string& line : splitTerminated(readFile(log), '\n'))
-                calls.push_back(splitTerminated(line, '\0'));
-            if (calls.size() >= count)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return calls;
-    }
-
     FormHarness h;
-    std::string logs;
 };
 
 TEST_F(ItemMenus, ARightClickOffersTheMenuAndChangesNothing) {
@@ -163,10 +141,10 @@ TEST_F(ItemMenus, TheDesktopOpensTheFileOrTheDirectoryAsOneArgument) {
     h.frontEnd.choose = "Open in file manager";
     h.rightClick("pathsList", rowOf("pathsList", "C:\\DATA\\SUB\\"));
 
-    const std::vector<Rows> calls = xdgOpenCalls(2);
-    EXPECT_EQ(calls, (std::vector<Rows>{{h.cRoot + "/DATA/" + hostile}, {h.cRoot + "/DATA/SUB"}}));
-    EXPECT_FALSE(std::filesystem::exists(h.cRoot + "/DATA/x"));
-    EXPECT_FALSE(std::filesystem::exists("x"));
+    using Launched = FormHarness::Launched;
+    const std::string xdgOpen = h.winDir + "/xdg-open";
+    EXPECT_EQ(h.launched, (std::vector<Launched>{{xdgOpen, {h.cRoot + "/DATA/" + hostile}},
+                                                 {xdgOpen, {h.cRoot + "/DATA/SUB"}}}));
     EXPECT_EQ(h.value("Verzeichnis"), "C:\\DATA\\");
 }
 

@@ -73,7 +73,7 @@ public:
     void typeAndEnter(const std::string& text) {
         engine::Object& field = h.object("currPath");
         h.form().setFocus(field);
-        h.form().editTyped(field, text);
+        h.form().typing(field, text);
         EXPECT_TRUE(press(Key::Enter));
     }
     bool press(Key key, bool alt = false) { return h.form().keyPress(KeyPress{key, "", alt, 5}); }
@@ -107,7 +107,7 @@ TEST_P(TypedPath, EndsAsTheDoubleClickOnItsEntry) {
 
     EXPECT_EQ(typed.outcome(), clicked.outcome());
     EXPECT_EQ(typed.h.value("Verzeichnis"), c.entry);
-    EXPECT_FALSE(typed.h.object("currPath").typed().has_value());
+    EXPECT_FALSE(typed.h.object("currPath").typedText().has_value());
     EXPECT_TRUE(typed.h.frontEnd.selectedTyped.empty());
 }
 
@@ -147,13 +147,13 @@ TEST_P(RefusedPath, ChangesNothingSaysWhyAndKeepsTheTextSelected) {
     EXPECT_EQ(m.outcome(), before);
     ASSERT_FALSE(m.h.frontEnd.statusLines.empty());
     EXPECT_EQ(m.h.frontEnd.statusLines.back(), c.message);
-    EXPECT_EQ(m.h.object("currPath").typed(), c.typed);
+    EXPECT_EQ(m.h.object("currPath").typedText(), c.typed);
     EXPECT_EQ(m.h.frontEnd.selectedTyped, Rows{"currPath"});
     EXPECT_EQ(m.focus(), "currPath");
 
     // Escape puts the field back; a second Escape is the Exit control's.
     EXPECT_TRUE(m.press(Key::Escape));
-    EXPECT_FALSE(m.h.object("currPath").typed().has_value());
+    EXPECT_FALSE(m.h.object("currPath").typedText().has_value());
     EXPECT_EQ(m.h.value("currPath"), "C:\\DATA\\");
     EXPECT_EQ(m.h.frontEnd.closed, 0);
     EXPECT_TRUE(m.press(Key::Escape));
@@ -177,14 +177,14 @@ TEST(TypedPathEditing, LeavingKeepsTheTextAndAMethodWritingTheFieldDropsIt) {
     m.goTo("C:\\DATA\\");
     engine::Object& field = m.h.object("currPath");
     m.h.form().setFocus(field);
-    m.h.form().editTyped(field, "C:\\DATA\\SU");
+    m.h.form().typing(field, "C:\\DATA\\SU");
     m.h.form().leaveTyped(field, "C:\\DATA\\SU");
-    EXPECT_EQ(field.typed(), "C:\\DATA\\SU");
+    EXPECT_EQ(field.typedText(), "C:\\DATA\\SU");
     EXPECT_EQ(field.value(), "C:\\DATA\\");
     EXPECT_EQ(m.h.num(), 2);
 
     m.h.clickItem("pathsList", "C:\\DATA\\SUB\\");
-    EXPECT_FALSE(field.typed().has_value());
+    EXPECT_FALSE(field.typedText().has_value());
     EXPECT_EQ(field.value(), "C:\\DATA\\SUB\\");
     EXPECT_EQ(m.h.value("Verzeichnis"), "C:\\DATA\\");
 }
@@ -206,14 +206,14 @@ TEST_P(TabInTypedPath, CompletesTheOneSubdirectoryOrMovesTheFocus) {
     };
     engine::Object& field = m.h.object("currPath");
     m.h.form().setFocus(field);
-    m.h.form().editTyped(field, host(c.typed));
+    m.h.form().typing(field, host(c.typed));
     EXPECT_TRUE(m.press(Key::Tab));
     if (c.completed.empty()) {
         EXPECT_EQ(m.focus(), "Dateityp");
-        EXPECT_EQ(field.typed(), host(c.typed));
+        EXPECT_EQ(field.typedText(), host(c.typed));
     } else {
         EXPECT_EQ(m.focus(), "currPath");
-        EXPECT_EQ(field.typed(), host(c.completed));
+        EXPECT_EQ(field.typedText(), host(c.completed));
     }
     EXPECT_EQ(m.h.num(), 2);  // completing moves nowhere
 }
