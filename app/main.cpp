@@ -248,13 +248,15 @@ int main(int argc, char** argv) {
     for (const Error& failure : installFailures)
         host.report(failure);
 
-    trovix->open();
+    if (start)
+        trovix->openAndMoveTo(start->dos);
+    else
+        trovix->open();
     if (std::getenv("TROVIX_SHOW_LIBRARIES")) {
         trovix->waitForSound();  // the library is loaded off the window's thread
         showLoadedLibraries();
     }
     if (start) {
-        trovix->moveTo(start->dos);
         if (start->note) {
             window.showStatus(*start->note);
             fail(*start->note);  // a script that started the picker learns it too

@@ -116,6 +116,9 @@ public:
     std::string Datei;
     static constexpr const char* aliasverz = ":Ostrel:";
 
+    // Set while the form opens for a move that follows at once.
+    bool moveFollows = false;
+
     // Page variables.
     TCursor dirsTC;
     StringArray comps;

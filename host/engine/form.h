@@ -117,7 +117,10 @@ public:
     const std::string& dataSource() const { return dataSource_; }
 
     bool hasMouse() const;  // the pointer is over the object now
-    void pushButton();      // runs the object's own pushButton method, if any
+    // A host button drawn pressed: the left button is held since a press on
+    // it and the pointer is over it. The view is told when this changes.
+    bool pressed() const;
+    void pushButton();  // runs the object's own pushButton method, if any
 
     // The rectangle in page twips.
     int pageX() const;
@@ -268,6 +271,7 @@ private:
     bool contains(const Object& object, int x, int y) const;
     void setPointer(const Pointer& p);
     void updateHover();
+    void updatePressed();
     void selectRow(Object* hit, const Pointer& p);
     void post(EventKind kind, Object& target);
     void run(EventKind kind, Object& target, bool preFilter);
@@ -292,6 +296,7 @@ private:
     int pointerX_ = -1, pointerY_ = -1;
     Object* hover_ = nullptr;
     Object* downTarget_ = nullptr;
+    Object* pressed_ = nullptr;   // the host button drawn pressed
     bool downWasDouble_ = false;  // a double-click's release gives no mouseClick
     std::string status_;
     std::vector<Object*> focusOrder_;

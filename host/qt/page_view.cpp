@@ -162,6 +162,12 @@ void PageView::objectChanged(const engine::Object& object) {
     if (QWidget* widget = widgetFor(object); widget && widget != this) {
         widget->setVisible(object.visible());
         widget->update();
+        if (object.kind() == engine::Kind::Button) {
+            auto* button = static_cast<ObjectWidget*>(widget);
+            button->setPressed(object.pressed());
+            if (inKey_ && object.pressed())
+                pressedByKey_ = button;
+        }
     }
 }
 
