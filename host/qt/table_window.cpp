@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -123,7 +124,15 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
         updateFoot();
         view_->setFocus();
     });
+    view_->viewport()->installEventFilter(this);
     resize(640, 400);
+}
+
+// The count settles once the first rows are on the screen.
+bool TableWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::Paint && model_)
+        QMetaObject::invokeMethod(model_, &TableModel::settleWhenIdle, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 Status TableWindow::showTable(int table) {
@@ -137,6 +146,8 @@ Status TableWindow::showTable(int table) {
     view_->setModel(model);
     delete old;
     model_ = model;
+    if (view_->viewport()->isVisible())
+        model_->settleWhenIdle();
     view_->setSortingEnabled(true);
     connect(model_, &TableModel::footChanged, this, &TableWindow::updateFoot);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TableWindow::updateFoot);
