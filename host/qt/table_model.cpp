@@ -192,6 +192,11 @@ QString TableModel::footText() const {
     QString text = count_ == 1 ? tr("1 row") : tr("%1 rows").arg(locale.toString(count_));
     if (!grid_->counted())
         text += tr(" (counting)");
+    if (const auto hidden = grid_->hiddenCount(); hidden == 1)
+        text += QStringLiteral(" \u00B7 ") + tr("1 deleted record hidden");
+    else if (hidden > 1)
+        text += QStringLiteral(" \u00B7 ") +
+                tr("%1 deleted records hidden").arg(locale.toString(static_cast<qulonglong>(hidden)));
     for (const std::string& note : grid_->notes())
         text += QStringLiteral(" \u00B7 ") + QString::fromStdString(note);
     if (!readError_.isEmpty())

@@ -180,7 +180,8 @@ TEST(Dbase, HidesDeletedRecordsAndCountsThem) {
     ASSERT_TRUE(grid);
     EXPECT_THAT(columnOf(allRows(*grid), 0), ElementsAre("1", "3", "4"));
     EXPECT_EQ(grid->rowCount(), 3u);
-    EXPECT_THAT(grid->notes(), ElementsAre("2 deleted records hidden", "dBASE III, CP437"));
+    EXPECT_EQ(grid->hiddenCount(), 2u);
+    EXPECT_THAT(grid->notes(), ElementsAre("dBASE III, CP437"));
     ASSERT_TRUE(grid->sortBy(0, true).ok());
     EXPECT_THAT(columnOf(allRows(*grid), 0), ElementsAre("4", "3", "1"));
 }
