@@ -1,26 +1,18 @@
-// The directory picker's answer.
+// The end of a run: the exit status, and the picker's answer.
 #include "app/picker.h"
 
 #include <QCoreApplication>
 #include <memory>
+#include <string>
 
+#include "form/picker.h"
 #include "host/core/host.h"
 #include "host/qt/form_window.h"
 
 namespace trovix::app {
 
-std::optional<std::string> pickerAnswer(const Host& host, const std::string& value, bool dos) {
-    if (dos)
-        return value;
-    auto path = host.toHost(value);
-    if (!path)
-        return std::nullopt;
-    if (path->empty() || path->back() != '/')
-        *path += '/';
-    return path;
-}
-
-void endRunOnAnswer(qt::FormWindow& window, const Host& host, bool pick, bool dos, std::FILE* out) {
+void endRunOnAnswer(qt::FormWindow& window, const Host& host, bool pick, bool dos,
+                    std::FILE* out) {
     // Only the first of OK and closing counts.
     auto answered = std::make_shared<bool>(false);
     window.onClosed = [answered, pick] {
@@ -33,9 +25,9 @@ void endRunOnAnswer(qt::FormWindow& window, const Host& host, bool pick, bool do
     window.onFormReturn = [answered, &window, &host, dos, out](const std::string& value) {
         if (*answered)
             return;
-        auto answer = pickerAnswer(host, value, dos);
+        auto answer = form::pickerAnswer(host, value, dos);
         if (!answer) {
-            window.showStatus("Cannot hand back " + value + ": no drive holds it");
+            window.showStatus(answer.error().message());  // and the window stays
             return;
         }
         *answered = true;

@@ -96,6 +96,12 @@ bool Host::isFile(std::string_view dos) const {
     return host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool Host::exists(std::string_view dos) const {
+    auto host = toHost(dos);
+    struct stat st;
+    return host && lstat(host->c_str(), &st) == 0;
+}
+
 std::string Host::readProfileString(std::string_view file, std::string_view section,
                                     std::string_view key) const {
     auto host = toHost(file);

@@ -40,6 +40,9 @@ public:
     std::string workingDir() const;
     bool isDir(std::string_view dos) const;   // follows links; "C:" is a directory
     bool isFile(std::string_view dos) const;  // a regular file, links followed
+    // An entry of any kind at exactly this name (case ignored as for every
+    // name): no character of it is a wildcard.
+    bool exists(std::string_view dos) const;
 
     // Windows profile rules (see profile.h); `file` is a DOS path.
     std::string readProfileString(std::string_view file, std::string_view section,

@@ -285,5 +285,60 @@ TEST_F(Opening, FileDeletedAfterTheListWasBuiltIsAnErrorAndNothingElse) {
     EXPECT_TRUE(h.frontEnd.opened.empty());
 }
 
+
+// A name is opened as itself: `*` and `?` in it are characters, so neither
+// its existence nor its type can come from another file the name would
+// match as a pattern.
+struct LiteralNameCase {
+    const char* label;
+    std::vector<const char*> beside;  // files in the directory besides the clicked one
+    const char* clicked;
+    bool removedBeforeClick;
+    const char* program;  // what gets the clicked file; "" when the Error box shows
+};
+void PrintTo(const LiteralNameCase& c, std::ostream* os) { *os << c.label; }
+
+class LiteralName : public Opening, public ::testing::WithParamInterface<LiteralNameCase> {};
+
+TEST_P(LiteralName, TakesExistenceAndExtensionFromTheNameItself) {
+    const LiteralNameCase& c = GetParam();
+    for (const char* other : c.beside)
+        stub(h.cRoot + "/DATA/" + other);
+    stub(h.cRoot + "/DATA/" + c.clicked);
+    h.start();
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    if (c.removedBeforeClick)
+        std::filesystem::remove(hostPath(c.clicked));
+    h.doubleClickItem("Dateilist", c.clicked);
+    if (*c.program) {
+        EXPECT_EQ(calls(c.program), std::vector<Args>{{hostPath(c.clicked)}});
+        EXPECT_TRUE(h.frontEnd.boxes.empty());
+    } else {
+        const std::vector<Box> error = {{"Error", "File does not exist"}};
+        EXPECT_EQ(h.frontEnd.boxes, error);
+    }
+    // Nothing ran as a program: neither the clicked file nor its neighbours.
+    EXPECT_TRUE(calls(c.clicked).empty());
+    for (const char* other : c.beside)
+        EXPECT_TRUE(calls(other).empty()) << other;
+    if (std::string(c.program) != "notepad.exe") {
+        EXPECT_TRUE(calls("notepad.exe").empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wildcards, LiteralName,
+    ::testing::Values(
+        // Each neighbour sorts before the clicked name, so a search for the
+        // name as a pattern would deliver the neighbour first.
+        LiteralNameCase{"StarBesideAProgram", {"x!.exe"}, "x*", false, "trovix.exe"},
+        LiteralNameCase{"StarBesideAnAssociation", {"y!.txt"}, "y*", false, "trovix.exe"},
+        LiteralNameCase{"StarInTheExtension", {"r.t!.exe"}, "r.t*", false, "trovix.exe"},
+        LiteralNameCase{"OwnExtensionCounts", {"s!.exe"}, "s*.txt", false, "notepad.exe"},
+        LiteralNameCase{"MixedCaseExtension", {}, "T*.Txt", false, "notepad.exe"},
+        LiteralNameCase{"StarRemovedWhileAMatchRemains", {"z!.txt"}, "z*", true, ""},
+        LiteralNameCase{"QuestionMarkRemovedWhileAMatchRemains", {"q!"}, "q?", true, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace trovix::testing

@@ -32,6 +32,7 @@ TEST(Settings, DefaultsWithoutAFile) {
     EXPECT_FALSE(s->playwaveLibrary.has_value());
     EXPECT_FALSE(s->showHidden);
     EXPECT_TRUE(s->autoMount);
+    EXPECT_TRUE(s->soundEnabled);
 }
 
 TEST(Settings, EverySectionIgnoringCaseWithHomeAndNormalisedPaths) {
@@ -51,7 +52,9 @@ TEST(Settings, EverySectionIgnoringCaseWithHomeAndNormalisedPaths) {
         "[Libraries]\n"
         "PlayWave=/usr/lib/trovix/libplaywave.so\n"
         "[Search]\n"
-        "showhidden=1\n");
+        "showhidden=1\n"
+        "[sound]\n"
+        "ENABLED = off\n");
     ASSERT_TRUE(s.ok()) << s.error().message();
     EXPECT_EQ(s->drives.drives(), "DW");  // the defaults C and H are replaced
     EXPECT_EQ(s->drives.root('D'), "/data/projects");
@@ -64,6 +67,7 @@ TEST(Settings, EverySectionIgnoringCaseWithHomeAndNormalisedPaths) {
     EXPECT_EQ(s->windowsSystemDir, "/home/ann/win/system");
     EXPECT_EQ(s->playwaveLibrary, "/usr/lib/trovix/libplaywave.so");
     EXPECT_TRUE(s->showHidden);
+    EXPECT_FALSE(s->soundEnabled);
 }
 
 TEST(Settings, AutoMountAloneKeepsTheDefaultDrives) {
@@ -109,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "host.ini:1: [Drives] x: a section header ends in ]"},
         BadCase{"unknown section", "[Drvies]\nC=/\n",
                 "host.ini:1: [Drvies]: unknown section (known: [Drives], [Aliases], [Windows], "
-                "[Libraries], [Search])"},
+                "[Libraries], [Search], [Sound])"},
         BadCase{"setting before a section", "C=/\n",
                 "host.ini:1: C: a setting before the first [section]"},
         BadCase{"drive of two letters", "[Drives]\nCD=/\n",
@@ -142,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "host.ini:2: [Search] ShowHidden: not 0 or 1: \"2\""},
         BadCase{"unknown Search key", "[Search]\nHidden=1\n",
                 "host.ini:2: [Search] Hidden: unknown setting (known: ShowHidden)"},
+        BadCase{"bad sound Enabled", "[Sound]\nEnabled=quiet\n",
+                "host.ini:2: [Sound] Enabled: not 0 or 1: \"quiet\""},
+        BadCase{"unknown Sound key", "[Sound]\nVolume=3\n",
+                "host.ini:2: [Sound] Volume: unknown setting (known: Enabled)"},
         BadCase{"Windows dir on no drive", "[Drives]\nD=/data\n[Windows]\nDirectory=/opt/win\n",
                 "host.ini:4: [Windows] Directory /opt/win: is on no drive; map a drive that holds "
                 "it in [Drives]"},

@@ -7,8 +7,10 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <set>
 
+#include "host/qt/key_input.h"
 #include "host/qt/look.h"
 #include "tests/qt/qt_window.h"
 
@@ -97,6 +99,48 @@ TEST_F(KeyInputTest, TheTypingBoxEditsItsTextAndLeavesTheOtherKeysToTheEngine) {
     EXPECT_EQ(recordedOf("mouseUp"), std::vector<Recorded>{exit[1]});
 }
 
+// Escape first takes back what stands typed in the box; the pattern
+// committed before stays, and no newValue comes.
+TEST_F(KeyInputTest, EscapeInTheTypingBoxPutsTheCommittedTextBackFirst) {
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    QLineEdit* box = window.page()->typingBox(object("Dateityp"));
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    typeKeys(window.windowHandle(), "*.c");
+    key(Qt::Key_Return);
+    ASSERT_EQ(object("Dateityp").value(), "*.c");
+    typeKeys(window.windowHandle(), "pp");
+    ASSERT_EQ(box->text(), QStringLiteral("*.cpp"));
+    recorded.clear();
+
+    key(Qt::Key_Escape);
+    EXPECT_EQ(box->text(), QStringLiteral("*.c"));
+    EXPECT_EQ(object("Dateityp").value(), "*.c");
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(recordedOf("mouseUp").size(), 1u);
+    EXPECT_TRUE(recordedOf("newValue").empty());
+}
+
+// The repeats a held key sends: Enter acts once, Down goes on.
+TEST_F(KeyInputTest, AHeldEnterDoubleClicksOnceAndAHeldDownKeepsMoving) {
+    auto hold = [](Qt::Key k) {
+        QWidget* focus = QApplication::focusWidget();
+        QKeyEvent first(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(focus, &first);
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, k, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(focus, &repeat);
+        }
+    };
+    hold(Qt::Key_Return);
+    EXPECT_EQ(recordedOf("mouseDouble").size(), 1u);
+    hold(Qt::Key_Down);
+    EXPECT_EQ(recordedOf("mouseClick").size(), 4u);
+    EXPECT_EQ(object("pathsList").list().selection(), 4);
+}
+
 TEST_F(KeyInputTest, AClickOnAListGivesItTheFocus) {
     QListView* files = window.page()->listView(object("Dateilist"));
     const QRect row = files->visualRect(files->model()->index(1, 0));
@@ -159,7 +203,7 @@ TEST_F(BusyCursorTest, ShowsWhileADoubleClickAPatternOrEnterRunsAndNotAfter) {
                             noting("pathsListBox", "mouseClick"), noting("Dateityp", "newValue")})
                     .ok());
     show();
-    ASSERT_TRUE(form->setKeyMap(engine::KeyMap{{"pathsList", "Dateityp"}, "", "", {}, {}}).ok());
+    ASSERT_TRUE(form->setKeyMap(engine::KeyMap{{"pathsList", "Dateityp"}, "", "", {}, {}, {}}).ok());
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QListView* paths = window.page()->listView(object("pathsList"));
@@ -197,6 +241,35 @@ TEST_F(BusyCursorTest, AMessageBoxInTheMiddleOfAStepHasTheNormalCursor) {
     EXPECT_EQ(inBox, Qt::ArrowCursor);
     EXPECT_EQ(during, (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::WaitCursor}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(KeyTranslation, UpOneLevelAndTheMenuKeys) {
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        std::optional<engine::Key> expected;
+        bool alt;
+    };
+    const std::vector<Case> cases = {
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, engine::Key::Backspace, false},
+        {"Alt+Up", Qt::Key_Up, Qt::AltModifier, engine::Key::Up, true},
+        {"Up", Qt::Key_Up, Qt::NoModifier, engine::Key::Up, false},
+        {"Alt+Down means nothing", Qt::Key_Down, Qt::AltModifier, std::nullopt, false},
+        {"Menu", Qt::Key_Menu, Qt::NoModifier, engine::Key::Menu, false},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, engine::Key::Menu, false},
+        {"F10 alone means nothing", Qt::Key_F10, Qt::NoModifier, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.mods);
+        const std::optional<engine::KeyPress> press = qt::toKeyPress(event, 1);
+        ASSERT_EQ(press.has_value(), c.expected.has_value());
+        if (press) {
+            EXPECT_EQ(press->key, *c.expected);
+            EXPECT_EQ(press->alt, c.alt);
+        }
+    }
 }
 
 }  // namespace
