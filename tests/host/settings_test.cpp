@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <ostream>
 
+#include "tests/support/guards.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix {
@@ -203,28 +204,7 @@ TEST(LoadSettings, ReadsTheFileAndNamesItInErrors) {
     EXPECT_FALSE(d.ok());
 }
 
-// Sets or clears environment variables for one test and puts them back.
-class EnvironmentGuard {
-public:
-    explicit EnvironmentGuard(std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            const char* v = getenv(n);
-            saved_.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
-        }
-    }
-    ~EnvironmentGuard() {
-        for (const auto& [n, v] : saved_) {
-            if (v) {
-                setenv(n.c_str(), v->c_str(), 1);
-            } else {
-                unsetenv(n.c_str());
-            }
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using testing::EnvironmentGuard;
 
 TEST(SettingsPath, CommandLineThenEnvironmentThenXdgConfigHome) {
     EnvironmentGuard guard({"TROVIX_CONFIG", "XDG_CONFIG_HOME", "HOME"});

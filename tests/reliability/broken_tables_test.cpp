@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "host/core/tcursor.h"
 #include "host/core/text.h"
@@ -121,10 +122,11 @@ TEST_P(BrokenTables, FormOpensReportsAndLeavesTheFileAlone) {
         const std::string user = h.dir.mkdir("home/user");
         const std::string path = h.tablesDir + "/" + table;
         kind.make(path, user);
+        std::optional<ParentsOpened> opened;
         if (asNobody) {
             // The whole machine belongs to an ordinary user, so that the
             // read-only bits mean what they say.
-            openUpTo(h.dir.path());
+            opened.emplace(h.dir.path());
             for (const auto& e : std::filesystem::recursive_directory_iterator(h.dir.path()))
                 lchown(e.path().c_str(), 65534, 65534);
             lchown(h.dir.path().c_str(), 65534, 65534);

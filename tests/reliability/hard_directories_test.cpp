@@ -97,7 +97,7 @@ TEST(HardDirectories, ADirectoryThatCannotBeReadIsReported) {
         h.dir.mkdir("c/DATA/LOCKED/SUB");
         h.dir.write("c/DATA/LOCKED/secret.txt", "s");
         h.setDirsRows({"C:\\DATA\\"});
-        openUpTo(h.dir.path());
+        const ParentsOpened opened(h.dir.path());
         for (const auto& e : std::filesystem::recursive_directory_iterator(h.dir.path()))
             lchown(e.path().c_str(), 65534, 65534);
         lchown(h.dir.path().c_str(), 65534, 65534);
