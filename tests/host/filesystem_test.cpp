@@ -16,6 +16,7 @@
 
 #include "host/core/host.h"
 #include "host/core/settings.h"
+#include "tests/support/in_child.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix {
@@ -253,6 +254,8 @@ TEST_F(FileSystemTest, AMissingDirectoryGivesFalseWithAReason) {
 }
 
 TEST_F(FileSystemTest, AnUnreadableDirectoryGivesFalseWithAReason) {
+    if (geteuid() == 0 && !testing::canBecomeNobody())
+        GTEST_SKIP() << "root reads every directory, and changing the user id is refused here";
     t.mkdir("DATA/locked");
     t.write("DATA/locked/inside.txt");
     chmod(t.path().c_str(), 0755);

@@ -115,6 +115,8 @@ TEST_P(BrokenTables, FormOpensReportsAndLeavesTheFileAlone) {
     const bool asNobody = std::get<1>(GetParam());
     if (asNobody && geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user";
+    if (asNobody && !canBecomeNobody())
+        GTEST_SKIP() << "changing the user id is refused here";
     for (const Broken& kind : brokenKinds()) {
         SCOPED_TRACE(std::string(kind.name) + " as " + table);
         FormHarness h;

@@ -91,6 +91,8 @@ TEST(HardDirectories, ADirectoryThatVanishedIsReportedAndLeavesItsParentsChain) 
 TEST(HardDirectories, ADirectoryThatCannotBeReadIsReported) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to become an ordinary user";
+    if (!canBecomeNobody())
+        GTEST_SKIP() << "changing the user id is refused here";
     for (mode_t mode : {mode_t{0}, mode_t{0111}}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         FormHarness h;
