@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "host/core/grid_internal.h"
@@ -80,10 +81,19 @@ CellKind kindOfDeclared(const std::string& declared) {
     return CellKind::Text;
 }
 
+// A statement that runs longer than this is stopped: a view can be made to
+// compute without end.
+constexpr auto kStatementTime = std::chrono::seconds(20);
+
 struct Connection {
     Db db;
     std::string subject;
+    mutable std::chrono::steady_clock::time_point deadline;
+    static int overdue(void* c) {
+        return std::chrono::steady_clock::now() > static_cast<Connection*>(c)->deadline;
+    }
     Stmt prepare(const std::string& sql) const {
+        deadline = std::chrono::steady_clock::now() + kStatementTime;
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &s, nullptr);
         return Stmt(s);
@@ -402,6 +412,7 @@ Result<std::unique_ptr<TableDocument>> sqliteDocument(const std::string& hostPat
     if (rc != SQLITE_OK)
         return Error{kOpenOp, subject, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)};
     sqlite3_busy_timeout(raw, 2000);
+    sqlite3_progress_handler(raw, 100000, &Connection::overdue, c.get());
     sqlite3_exec(raw, "PRAGMA query_only = 1; PRAGMA trusted_schema = 0", nullptr, nullptr, nullptr);
     sqlite3_create_function(raw, "trovix_sort_key", 1,
                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,

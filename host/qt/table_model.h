@@ -44,14 +44,17 @@ signals:
 private:
     struct Block {
         std::vector<GridRow> rows;
+        std::size_t bytes = 0;
         std::list<int>::iterator age;
     };
+    void dropBlock(std::unordered_map<int, Block>::iterator block) const;
     const GridRow* rowAt(int row) const;
     void settleCount();
 
     std::unique_ptr<Grid> grid_;
     mutable std::unordered_map<int, Block> blocks_;
     mutable std::list<int> ages_;  // block numbers, most recently used first
+    mutable std::size_t cachedBytes_ = 0;
     mutable QString readError_;
     int count_ = 0;
     QTimer settle_;
