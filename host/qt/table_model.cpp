@@ -118,23 +118,23 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         return {};
     const auto& column = grid_->columns()[static_cast<std::size_t>(index.column())];
     switch (role) {
-    case Qt::DisplayRole: {
-        const QString text = cellText(index.row(), index.column());
-        return column.kind == CellKind::Memo ? firstLine(text) : text;
-    }
-    case Qt::ToolTipRole:
-        if (column.kind == CellKind::Memo) {
+        case Qt::DisplayRole: {
             const QString text = cellText(index.row(), index.column());
-            if (!text.isEmpty())
-                return text.left(4000);
+            return column.kind == CellKind::Memo ? firstLine(text) : text;
         }
-        return {};
-    case Qt::TextAlignmentRole:
-        if (column.kind == CellKind::Number)
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return {};
+        case Qt::ToolTipRole:
+            if (column.kind == CellKind::Memo) {
+                const QString text = cellText(index.row(), index.column());
+                if (!text.isEmpty())
+                    return text.left(4000);
+            }
+            return {};
+        case Qt::TextAlignmentRole:
+            if (column.kind == CellKind::Number)
+                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
     }
 }
 
@@ -145,14 +145,14 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         return {};
     const auto& column = grid_->columns()[static_cast<std::size_t>(section)];
     switch (role) {
-    case Qt::DisplayRole:
-        return QString::fromStdString(column.name);
-    case Qt::ToolTipRole:
-        return QString::fromStdString(column.type);
-    case Qt::InitialSortOrderRole:
-        return QVariant::fromValue(Qt::AscendingOrder);
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return QString::fromStdString(column.name);
+        case Qt::ToolTipRole:
+            return QString::fromStdString(column.type);
+        case Qt::InitialSortOrderRole:
+            return QVariant::fromValue(Qt::AscendingOrder);
+        default:
+            return {};
     }
 }
 
@@ -212,8 +212,9 @@ QString TableModel::footText() const {
     if (const auto hidden = grid_->hiddenCount(); hidden == 1)
         text += QStringLiteral(" \u00B7 ") + tr("1 deleted record hidden");
     else if (hidden > 1)
-        text += QStringLiteral(" \u00B7 ") +
-                tr("%1 deleted records hidden").arg(locale.toString(static_cast<qulonglong>(hidden)));
+        text +=
+            QStringLiteral(" \u00B7 ") +
+            tr("%1 deleted records hidden").arg(locale.toString(static_cast<qulonglong>(hidden)));
     for (const std::string& note : grid_->notes())
         text += QStringLiteral(" \u00B7 ") + QString::fromStdString(note);
     if (!readError_.isEmpty())

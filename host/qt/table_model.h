@@ -30,7 +30,9 @@ public:
     QString cellText(int row, int column) const;
     const Grid& grid() const { return *grid_; }
     // The count is final and the view has been told.
-    bool settled() const { return grid_->counted() && count_ == static_cast<int>(grid_->rowCount()); }
+    bool settled() const {
+        return grid_->counted() && count_ == static_cast<int>(grid_->rowCount());
+    }
     // Settles the count a slice per pass of the event loop from now on;
     // the window starts it after its first paint, which it would delay.
     void settleWhenIdle();
