@@ -22,6 +22,8 @@ namespace trovix::qt {
 
 namespace {
 
+constexpr int kRowsMeasured = 40;
+
 // Values keep to one cell of tab-separated text.
 QString flattened(QString text) {
     for (QChar& c : text)
@@ -146,17 +148,20 @@ Status TableWindow::showTable(int table) {
     if (!grid)
         return grid.error();
     auto* model = new TableModel(std::move(grid).value(), view_);
-    view_->setSortingEnabled(false);
+    // The header's clicks sort; the view's own sorting would sort at once.
+    view_->horizontalHeader()->blockSignals(true);
     view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    view_->horizontalHeader()->blockSignals(false);
     QAbstractItemModel* old = view_->model();
     view_->setModel(model);
     delete old;
     model_ = model;
     if (view_->viewport()->isVisible())
         model_->settleWhenIdle();
-    view_->setSortingEnabled(true);
-    // Columns as wide as the first block of rows needs, within reason.
-    view_->horizontalHeader()->setResizeContentsPrecision(TableModel::kBlockRows);
+    connect(view_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, model_,
+            &TableModel::sort);
+    // Columns as wide as the rows of a first screen need, within reason.
+    view_->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
     view_->resizeColumnsToContents();
     for (int c = 0; c < model_->columnCount(); ++c)
         view_->setColumnWidth(c, std::min(view_->columnWidth(c), 320));

@@ -276,7 +276,8 @@ TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
     qt::TableModel model(std::move(grid).value());
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
-    EXPECT_EQ(model.rowCount(), 40000);
+    EXPECT_EQ(model.rowCount(), static_cast<int>(qt::TableModel::kRowsAtFirst))
+        << "the view hears of the rest after its first paint";
     EXPECT_EQ(model.data(model.index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("3"));
     EXPECT_FALSE(model.grid().counted()) << "the rest was read before the first rows";
     model.settleWhenIdle();
