@@ -173,16 +173,21 @@ int main(int argc, char** argv) {
         fail(settings.error().message());
         return kExitUsage;
     }
-    // Before anything is installed: a start that cannot show its window
-    // leaves nothing behind.
-    if (auto missing = app::noDisplay()) {
+    // The window system comes before anything is installed: a start that
+    // cannot show its window leaves nothing behind.
+    if (auto missing = app::missingDisplay()) {
         if (!line.screenshot) {
-            fail(*missing +
-                 " (without a display, trovix --screenshot FILE writes the window as PNG)");
+            fail(app::noDisplayLine(*missing));
             return kExitUsage;
         }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    qtMessages = qInstallMessageHandler(quieterQtMessages);
+    // Qt sees no option of ours: every argument was checked above.
+    int qtArgc = 1;
+    std::optional<app::QtStartGuard> starting(std::in_place, argv, line.screenshot.has_value());
+    QApplication application(qtArgc, argv);
+    starting.reset();
     // Volumes mounted now become drives; the drive list is made at start.
     if (settings->autoMount)
         settings.value().drives =
@@ -199,10 +204,6 @@ int main(int argc, char** argv) {
         start = *resolved;
     }
 
-    qtMessages = qInstallMessageHandler(quieterQtMessages);
-    // Qt sees no option of ours: every argument was checked above.
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("trovix"));
     QApplication::setApplicationVersion(QStringLiteral(TROVIX_VERSION));
     QApplication::setWindowIcon(windowIcon());
