@@ -56,6 +56,10 @@ public:
     void files();
     void dateitypOpen(EventInfo& eventInfo);
     void dateitypNewValue(EventInfo& eventInfo);
+    // Why a typed pattern is refused, or nothing: a pattern names files of
+    // the current directory, so it holds no '\' or '/', and it is no longer
+    // than the longest path the host accepts.
+    static std::optional<std::string> patternRefusal(std::string_view pattern);
 
     // Opening files by type.
     void dateilistboxMouseClick(EventInfo& eventInfo);

@@ -63,6 +63,10 @@ Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::Front
     if (Status bound = made->form_->bind(made->methods_->bindings()); !bound) {
         return bound.error();
     }
+    if (Status checked = made->form_->setCommitCheck("Dateityp", &Methods::patternRefusal);
+        !checked) {
+        return checked.error();
+    }
     return made;
 }
 

@@ -1,5 +1,7 @@
 // The file list: rebuilt from the current directory and the pattern, and
 // the pattern field that asks for it.
+#include <climits>
+
 #include "form/methods.h"
 
 namespace trovix::form {
@@ -28,6 +30,22 @@ void Methods::files() {
     FilesTc.endEdit();
     FilesTc.close();
     Dateilist.setDataSource("[:Ostrel:files.files]");
+}
+
+std::optional<std::string> Methods::patternRefusal(std::string_view pattern) {
+    // PATH_MAX counts the final NUL.
+    constexpr std::size_t kLongestPath = PATH_MAX - 1;
+    if (pattern.size() > kLongestPath) {
+        return "The pattern of " + std::to_string(pattern.size()) +
+               " bytes is refused: a pattern is at most " + std::to_string(kLongestPath) +
+               " bytes, the longest path there is";
+    }
+    const auto separator = pattern.find_first_of("\\/");
+    if (separator != std::string_view::npos) {
+        return "The pattern " + std::string(pattern) + " is refused: it holds " +
+               pattern[separator] + ", but a pattern names files of the current directory";
+    }
+    return std::nullopt;
 }
 
 void Methods::dateitypOpen(EventInfo& eventInfo) {

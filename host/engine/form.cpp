@@ -182,7 +182,23 @@ void Form::notifyChanged(const Object& object) {
 }
 
 void Form::commitTyped(Object& field, std::string_view text) {
+    if (auto check = commitChecks_.find(&field); check != commitChecks_.end()) {
+        if (std::optional<std::string> refusal = check->second(text)) {
+            message(*refusal);
+            // The view still shows the refused text; it goes back to the value.
+            notifyChanged(field);
+            return;
+        }
+    }
     field.setValue(text);
+}
+
+Status Form::setCommitCheck(std::string_view field, CommitCheck check) {
+    Object* o = find(field);
+    if (!o)
+        return Error{"Cannot check typed values", std::string(field), "the form has no such object"};
+    commitChecks_[o] = std::move(check);
+    return {};
 }
 
 void Form::msgInfo(const std::string& title, const std::string& text) {

@@ -212,7 +212,12 @@ public:
     void pointerDoubleClick(Pointer p);
     void pointerLeave(bool leftDown);
     // A value the user typed into a field, committed (Enter or focus out).
+    // A check set for the field may refuse it: the reason goes to the status
+    // line and the field keeps the value it had.
     void commitTyped(Object& field, std::string_view text);
+    // Gives the reason to refuse a typed value, or nothing to take it.
+    using CommitCheck = std::function<std::optional<std::string>(std::string_view text)>;
+    Status setCommitCheck(std::string_view field, CommitCheck check);
 
     // The keyboard. An unknown name in the map is an Error. Keys on a list
     // act as the pointer would on its selected item: arrows select and
@@ -286,6 +291,7 @@ private:
     Object* cancel_ = nullptr;
     std::map<char, Object*> altKeys_;
     std::function<void()> refresh_;
+    std::map<const Object*, CommitCheck> commitChecks_;
     std::string typed_;  // the prefix typed into the focused list so far
     std::chrono::steady_clock::time_point typedAt_;
     Clock clock_ = [] { return std::chrono::steady_clock::now(); };
