@@ -6,15 +6,41 @@
 
 namespace trovix::form {
 
+namespace {
+
+// The field may hold several patterns separated by ';' ("*.txt; *.md"), as
+// file dialogs take them: blanks around each are dropped, empty ones too.
+std::vector<std::string> patternPieces(std::string_view field) {
+    std::vector<std::string> pieces;
+    for (;;) {
+        const auto end = field.find(';');
+        std::string_view piece = field.substr(0, end);
+        const auto first = piece.find_first_not_of(" \t");
+        if (first != std::string_view::npos) {
+            piece = piece.substr(first, piece.find_last_not_of(" \t") - first + 1);
+            pieces.emplace_back(piece);
+        }
+        if (end == std::string_view::npos)
+            return pieces;
+        field.remove_prefix(end + 1);
+    }
+}
+
+}  // namespace
+
 void Methods::files() {
-    const std::string ToSearch = Verzeichnis.value() + Dateityp.value();
+    // One search for all the patterns: a file that several match is listed
+    // once, in its place among the others.
+    const std::vector<std::string> patterns = patternPieces(Dateityp.value());
     TCursor FilesTc(host_);
     FilesTc.open(std::string(aliasverz) + "files.db");
     FilesTc.empty();
     FilesTc.edit();
     FileSystem fs(host_);
     SplitName split;
-    if (fs.findFirst(ToSearch)) {
+    if (patterns.empty()) {
+        form_.message("No file is listed: the pattern field holds no pattern");
+    } else if (fs.findFirst(Verzeichnis.value(), patterns)) {
         do {
             splitFullFileName(fs.fullName(), split);
             // A directory is kept out by its own type, not by its name: a file

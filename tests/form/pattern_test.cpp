@@ -79,6 +79,55 @@ INSTANTIATE_TEST_SUITE_P(
                               std::to_string(PATH_MAX) + " bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct Several {
+    const char* name;
+    const char* pattern;
+    Rows files;
+};
+void PrintTo(const Several& c, std::ostream* os) { *os << c.name; }
+
+class SeveralPatterns : public PatternField, public ::testing::WithParamInterface<Several> {};
+
+TEST_P(SeveralPatterns, ListEachMatchOnceInNaturalOrder) {
+    const Several& c = GetParam();
+    moveToData();
+    h.typePattern("READ");  // a list unlike every case's
+    h.frontEnd.statusLines.clear();
+    h.typePattern(c.pattern);
+    EXPECT_EQ(h.value("Dateityp"), c.pattern);
+    EXPECT_EQ(h.filesRows(), c.files);
+    EXPECT_EQ(h.items("Dateilist"), c.files);
+    // Only a field without any pattern says why the list is empty.
+    const bool said = !h.frontEnd.statusLines.empty() &&
+                      h.frontEnd.statusLines.back().find("no pattern") != std::string::npos;
+    EXPECT_EQ(said, c.files.empty() && std::string(c.pattern).find('*') == std::string::npos)
+        << (h.frontEnd.statusLines.empty() ? "" : h.frontEnd.statusLines.back());
+}
+
+const Rows kTxtAndMd = {"file2.md", "file2.txt", "file10.txt", "guide.md", "notes.txt",
+                        "README.TXT"};
+const Rows kAll = {"file2.md", "file2.txt", "file10.txt", "guide.md", "notes.txt",
+                   "plan.doc", "READ", "README.TXT"};
+
+INSTANTIATE_TEST_SUITE_P(
+    PatternField, SeveralPatterns,
+    ::testing::Values(
+        Several{"Two", "*.txt;*.md", kTxtAndMd},
+        Several{"TwoTheOtherWay", "*.md;*.TXT", kTxtAndMd},
+        Several{"BlanksAroundSeparators", "  *.txt ;\t*.md  ", kTxtAndMd},
+        Several{"MatchingSeveralListedOnce", "file*;*.txt;*2.*", {"file2.md", "file2.txt",
+                                                                  "file10.txt", "notes.txt",
+                                                                  "README.TXT"}},
+        Several{"SamePatternTwice", "*.md;*.md", {"file2.md", "guide.md"}},
+        Several{"EmptyPiecesIgnored", ";*.doc;;  ;", {"plan.doc"}},
+        Several{"EverythingAmongOthers", "*.md;*.*", kAll},
+        Several{"LiteralNamesTogether", "READ;plan.doc;missing.txt", {"plan.doc", "READ"}},
+        Several{"NoneMatches", "*.xls;*.ppt", {}},
+        Several{"OnlySeparators", ";", {}},
+        Several{"OnlySeparatorsAndBlanks", " ; ;; ", {}},
+        Several{"Empty", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PatternField, ARefusedPatternBeforeTheFirstMoveIsNotUsedByIt) {
     h.typePattern("SUB\\*.*");
     EXPECT_EQ(h.value("Dateityp"), "*.*");
