@@ -294,8 +294,9 @@ bool FileSystem::startSearchIn(std::string_view dirPart, std::vector<std::string
         return advance();
     }
 
-    const bool everything = std::any_of(namePatterns.begin(), namePatterns.end(),
-                                        [](const std::string& p) { return p == "*" || p == "*.*"; });
+    const bool everything =
+        std::any_of(namePatterns.begin(), namePatterns.end(),
+                    [](const std::string& p) { return p == "*" || p == "*.*"; });
     // One pattern is tested as the directory is read; several on the way.
     const std::string filter = everything || namePatterns.size() > 1 ? "" : first;
     if (!everything && namePatterns.size() > 1)

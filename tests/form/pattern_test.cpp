@@ -84,7 +84,9 @@ struct Several {
     const char* pattern;
     Rows files;
 };
-void PrintTo(const Several& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Several& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SeveralPatterns : public PatternField, public ::testing::WithParamInterface<Several> {};
 
@@ -104,28 +106,25 @@ TEST_P(SeveralPatterns, ListEachMatchOnceInNaturalOrder) {
         << (h.frontEnd.statusLines.empty() ? "" : h.frontEnd.statusLines.back());
 }
 
-const Rows kTxtAndMd = {"file2.md", "file2.txt", "file10.txt", "guide.md", "notes.txt",
-                        "README.TXT"};
-const Rows kAll = {"file2.md", "file2.txt", "file10.txt", "guide.md", "notes.txt",
-                   "plan.doc", "READ", "README.TXT"};
+const Rows kTxtAndMd = {"file2.md", "file2.txt", "file10.txt",
+                        "guide.md", "notes.txt", "README.TXT"};
+const Rows kAll = {"file2.md",  "file2.txt", "file10.txt", "guide.md",
+                   "notes.txt", "plan.doc",  "READ",       "README.TXT"};
 
 INSTANTIATE_TEST_SUITE_P(
     PatternField, SeveralPatterns,
     ::testing::Values(
-        Several{"Two", "*.txt;*.md", kTxtAndMd},
-        Several{"TwoTheOtherWay", "*.md;*.TXT", kTxtAndMd},
+        Several{"Two", "*.txt;*.md", kTxtAndMd}, Several{"TwoTheOtherWay", "*.md;*.TXT", kTxtAndMd},
         Several{"BlanksAroundSeparators", "  *.txt ;\t*.md  ", kTxtAndMd},
-        Several{"MatchingSeveralListedOnce", "file*;*.txt;*2.*", {"file2.md", "file2.txt",
-                                                                  "file10.txt", "notes.txt",
-                                                                  "README.TXT"}},
+        Several{"MatchingSeveralListedOnce",
+                "file*;*.txt;*2.*",
+                {"file2.md", "file2.txt", "file10.txt", "notes.txt", "README.TXT"}},
         Several{"SamePatternTwice", "*.md;*.md", {"file2.md", "guide.md"}},
         Several{"EmptyPiecesIgnored", ";*.doc;;  ;", {"plan.doc"}},
         Several{"EverythingAmongOthers", "*.md;*.*", kAll},
         Several{"LiteralNamesTogether", "READ;plan.doc;missing.txt", {"plan.doc", "READ"}},
-        Several{"NoneMatches", "*.xls;*.ppt", {}},
-        Several{"OnlySeparators", ";", {}},
-        Several{"OnlySeparatorsAndBlanks", " ; ;; ", {}},
-        Several{"Empty", "", {}}),
+        Several{"NoneMatches", "*.xls;*.ppt", {}}, Several{"OnlySeparators", ";", {}},
+        Several{"OnlySeparatorsAndBlanks", " ; ;; ", {}}, Several{"Empty", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PatternField, ARefusedPatternBeforeTheFirstMoveIsNotUsedByIt) {
