@@ -22,6 +22,7 @@
 #include "host/core/install.h"
 #include "host/core/mounts.h"
 #include "host/core/settings.h"
+#include "host/qt/event_loop.h"
 #include "host/qt/form_window.h"
 
 namespace {
@@ -147,6 +148,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("trovix"));
     QApplication::setApplicationVersion(QStringLiteral(TROVIX_VERSION));
 
+    // What the host watches (programs it started, the disk) is told on the
+    // window's one event thread.
+    qt::QtEventLoop events;
+    host.setEventLoop(&events);
     qt::FormWindow window(host, &form::pictureXpm);
     bool answered = false;
     window.onClosed = [&] {
@@ -177,6 +182,7 @@ int main(int argc, char** argv) {
         return kExitSoftware;
     }
     std::unique_ptr<form::TrovixForm> trovix = std::move(created).value();
+    events.setForm(&trovix->engineForm());
     window.showForm(trovix->engineForm());
     if (Status keys = form::bindKeys(*trovix); !keys) {
         fail(keys.error().message());

@@ -2,12 +2,14 @@
 // of the machine that every form method works through.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/core/event_loop.h"
 #include "host/core/result.h"
 #include "host/core/settings.h"
 
@@ -49,12 +51,25 @@ public:
     // directory, then $PATH. Each argument that is a DOS path on a mapped
     // drive reaches the program as the host path; every argument stays one
     // argument. A failure is reported on the status line and returned.
+    // With an event loop, a program that fails within its first seconds
+    // (launchWindow) is reported on the status line as a host event, with its
+    // status and the last line of its standard error.
     Status execute(std::string_view program, const std::vector<std::string>& args = {});
+
+    // The one event thread's loop, for what the host watches; nullptr: none.
+    void setEventLoop(EventLoop* loop) { loop_ = loop; }
+    EventLoop* eventLoop() const { return loop_; }
+    std::chrono::milliseconds launchWindow = std::chrono::seconds(5);
+    // Started programs whose first seconds are not told yet.
+    std::size_t launchesWatched() const { return launchesWatched_; }
 
 private:
     Settings settings_;
     std::string hostWorkingDir_;
     Reporter reporter_;
+    EventLoop* loop_ = nullptr;
+    std::size_t launchesWatched_ = 0;
+    void watchLaunch(int outcome, const std::string& program);
 };
 
 // splitFullFileName("C:\DATA\README.TXT") gives drive "C:", path "\DATA\",

@@ -170,11 +170,26 @@ void Form::post(EventKind kind, Object& target) {
 void Form::drain() {
     if (depth_ > 0)
         return;
-    while (!queue_.empty()) {
-        auto [kind, target] = queue_.front();
-        queue_.pop_front();
-        run(kind, *target, false);
+    while (!queue_.empty() || !hostEvents_.empty()) {
+        if (!queue_.empty()) {
+            auto [kind, target] = queue_.front();
+            queue_.pop_front();
+            run(kind, *target, false);
+            continue;
+        }
+        std::function<void()> task = std::move(hostEvents_.front());
+        hostEvents_.pop_front();
+        if (closed_)
+            continue;
+        ++depth_;
+        task();
+        --depth_;
     }
+}
+
+void Form::hostEvent(std::function<void()> task) {
+    hostEvents_.push_back(std::move(task));
+    drain();
 }
 
 void Form::notifyChanged(const Object& object) {

@@ -248,6 +248,10 @@ public:
 
     // Runs a method, then every event it caused (newValue), each to its end.
     void dispatch(EventKind kind, Object& target, bool preFilter = false);
+    // A host event (a change on disk, a program's end): runs as a method
+    // would, at once when no method is running, else once the outermost
+    // has ended (a method waiting for a message box is still running).
+    void hostEvent(std::function<void()> task);
     bool hasMethod(const Object& object, EventKind kind) const;
     void notifyChanged(const Object& object);
 
@@ -276,6 +280,7 @@ private:
     std::vector<std::unique_ptr<Object>> objects_;
     std::map<std::pair<const Object*, EventKind>, Method> methods_;
     std::deque<std::pair<EventKind, Object*>> queue_;
+    std::deque<std::function<void()>> hostEvents_;
     int depth_ = 0;
     bool open_ = false;
     bool closed_ = false;  // no event reaches a method after close()

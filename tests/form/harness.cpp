@@ -45,6 +45,18 @@ void FormHarness::start(form::FormOptions options) {
     trovix->open();
 }
 
+void FormHarness::useEventLoop() {
+    host->setEventLoop(&loop);
+    loop.deliver = [this](EventLoop::Task task) {
+        if (trovix)
+            form().hostEvent(std::move(task));
+    };
+}
+
+bool FormHarness::runUntil(const std::function<bool()>& done) {
+    return loop.runUntil(done, std::chrono::seconds(10));
+}
+
 std::vector<std::string> FormHarness::items(const std::string& list) {
     return *object(list).list().items();
 }
