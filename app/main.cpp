@@ -123,10 +123,11 @@ int main(int argc, char** argv) {
         fail(settings.error().message());
         return kExitUsage;
     }
-    // Volumes mounted now become drives; the drive list is made at start.
+    // Volumes mounted now become drives, and those mounted later too.
+    const DriveMap configuredDrives = settings->drives;
+    constexpr const char* kMountTable = "/proc/self/mountinfo";
     if (settings->autoMount)
-        settings.value().drives =
-            withVolumes(settings->drives, readMountedVolumes("/proc/self/mountinfo"));
+        settings.value().drives = withVolumes(settings->drives, readMountedVolumes(kMountTable));
     const std::vector<Error> installFailures = installMissing(*settings);
     Host host(*settings, cwd);
     std::optional<app::StartDir> start;
@@ -175,8 +176,12 @@ int main(int argc, char** argv) {
         };
     }
 
-    auto created =
-        form::TrovixForm::create(host, window, form::FormOptions{playwaveLibrary(*settings)});
+    form::FormOptions options{playwaveLibrary(*settings), &events};
+    if (settings->autoMount) {
+        options.mountTable = kMountTable;
+        options.configuredDrives = configuredDrives;
+    }
+    auto created = form::TrovixForm::create(host, window, std::move(options));
     if (!created) {
         fail(created.error().message());
         return kExitSoftware;

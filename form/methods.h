@@ -41,6 +41,9 @@ public:
 
     // Page browseForm: start-up fill of the directory table.
     void pageOpen(EventInfo& eventInfo);
+    // One item per drive, in the order of drives(); also when drives come
+    // and go.
+    void fillDrivesList();
     void sepDirs(const std::string& curr);
     void currPathOpen(EventInfo& eventInfo);
 
@@ -54,6 +57,8 @@ public:
 
     // File list.
     void files();
+    // Told each time files() has built the list anew.
+    std::function<void()> onListed;
     void dateitypOpen(EventInfo& eventInfo);
     void dateitypNewValue(EventInfo& eventInfo);
     // Why a typed pattern is refused, or nothing: a pattern names files of

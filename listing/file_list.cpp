@@ -56,6 +56,8 @@ void Methods::files() {
     FilesTc.endEdit();
     FilesTc.close();
     Dateilist.setDataSource("[:Ostrel:files.files]");
+    if (onListed)
+        onListed();
 }
 
 std::optional<std::string> Methods::patternRefusal(std::string_view pattern) {

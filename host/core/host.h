@@ -22,6 +22,8 @@ public:
 
     const Settings& settings() const { return settings_; }
     const DriveMap& driveMap() const { return settings_.drives; }
+    // Volumes come and go while the host runs.
+    void setDrives(DriveMap drives) { settings_.drives = std::move(drives); }
 
     // The status line. Until a front end sets a reporter, lines go to stderr.
     using Reporter = std::function<void(const std::string& line)>;
