@@ -3,19 +3,24 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QIcon>
 #include <QPixmap>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/picker.h"
+#include "app/display.h"
 #include "app/start_dir.h"
 #include "form/keyboard.h"
+#include "form/picker.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
 #include "host/core/host.h"
@@ -27,7 +32,7 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;      // bad command line, settings or start directory
+constexpr int kExitUsage = 2;      // bad command line, settings, start directory; no display
 constexpr int kExitSoftware = 70;  // the form's own definition is at fault
 
 // NOTE: standard output carries the picker's answer and nothing else.
@@ -43,8 +48,11 @@ std::string currentDirectory() {
 }
 
 // The installed playwave library lies at a fixed place relative to the
-// program, in the build tree and under an install prefix alike.
+// program, in the build tree and under an install prefix alike. With the
+// sound turned off there is none, so the library is never loaded.
 std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
+    if (!settings.soundEnabled)
+        return std::nullopt;
     if (settings.playwaveLibrary)
         return settings.playwaveLibrary;
     std::vector<char> buffer(PATH_MAX);
@@ -53,7 +61,7 @@ std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
         return std::nullopt;
     std::string exe(buffer.data(), static_cast<std::size_t>(n));
     const std::string library =
-        exe.substr(0, exe.find_last_of('/')) + "/" TROVIX_LIBDIR_REL "/libplaywave.so";
+        exe.substr(0, exe.find_last_of('/')) + "/" TROVIX_LIBDIR_REL "/libplaywave.so.1";
     if (::access(library.c_str(), R_OK) != 0)
         return std::nullopt;
     return library;
@@ -87,6 +95,49 @@ int saveScreenshot(QWidget& window, const std::string& file) {
     return 0;
 }
 
+// The menu's icon, built into the program at each size it is drawn for.
+QIcon windowIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/desktop/icons/trovix-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// Runs `then` once, from the event loop, after the window's first paint.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget& window, std::function<void()> then) : then_(std::move(then)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, then_);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+// The end of a run: nothing is left to write (the form's cursors commit as
+// each method ends), so the rows, the widgets and the rest go with the
+// process instead of being freed one by one. Sanitizer builds end the
+// usual way, so that their leak check still sees everything.
+[[noreturn]] void quickExit(trovix::form::TrovixForm& form, int status) {
+    form.closeTables();
+    std::fflush(stdout);
+    std::fflush(stderr);
+#if defined(__SANITIZE_ADDRESS__)
+    std::exit(status);
+#else
+    ::_exit(status);
+#endif
+}
+
 // The offscreen platform of --screenshot cannot keep a window's size
 // fixed and says so on every start; that is no news for the user.
 QtMessageHandler qtMessages = nullptr;
@@ -112,7 +163,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (line.version) {
-        std::printf("trovix %s\n", TROVIX_VERSION);
+        std::fputs(app::versionText().c_str(), stdout);
         return 0;
     }
 
@@ -122,6 +173,16 @@ int main(int argc, char** argv) {
     if (!settings) {
         fail(settings.error().message());
         return kExitUsage;
+    }
+    // Before anything is installed: a start that cannot show its window
+    // leaves nothing behind.
+    if (auto missing = app::noDisplay()) {
+        if (!line.screenshot) {
+            fail(*missing +
+                 " (without a display, trovix --screenshot FILE writes the window as PNG)");
+            return kExitUsage;
+        }
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     // Volumes mounted now become drives, and those mounted later too.
     const DriveMap configuredDrives = settings->drives;
@@ -140,14 +201,14 @@ int main(int argc, char** argv) {
         start = *resolved;
     }
 
-    if (line.screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qtMessages = qInstallMessageHandler(quieterQtMessages);
     // Qt sees no option of ours: every argument was checked above.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("trovix"));
     QApplication::setApplicationVersion(QStringLiteral(TROVIX_VERSION));
+    QApplication::setWindowIcon(windowIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("trovix"));
 
     // What the host watches (programs it started, the disk) is told on the
     // window's one event thread.
@@ -164,9 +225,9 @@ int main(int argc, char** argv) {
         window.onFormReturn = [&](const std::string& value) {
             if (answered)
                 return;
-            auto answer = app::pickerAnswer(host, value, line.dos);
+            auto answer = form::pickerAnswer(host, value, line.dos);
             if (!answer) {
-                window.showStatus("Cannot hand back " + value + ": no drive holds it");
+                window.showStatus(answer.error().message());  // and the window stays
                 return;
             }
             answered = true;
@@ -176,7 +237,9 @@ int main(int argc, char** argv) {
         };
     }
 
-    form::FormOptions options{playwaveLibrary(*settings), &events};
+    form::FormOptions options{playwaveLibrary(*settings)};
+    options.soundAfterPaint = true;
+    options.events = &events;
     if (settings->autoMount) {
         options.mountTable = kMountTable;
         options.configuredDrives = configuredDrives;
@@ -197,20 +260,28 @@ int main(int argc, char** argv) {
     for (const Error& failure : installFailures)
         host.report(failure);
 
-    trovix->open();
+    if (start)
+        trovix->openAndMoveTo(start->dos);
+    else
+        trovix->open();
     if (std::getenv("TROVIX_SHOW_LIBRARIES")) {
         trovix->waitForSound();  // the library is loaded off the window's thread
         showLoadedLibraries();
     }
     if (start) {
-        trovix->moveTo(start->dos);
         if (start->note) {
             window.showStatus(*start->note);
             fail(*start->note);  // a script that started the picker learns it too
         }
     }
+    AfterFirstPaint sound(window, [&trovix] { trovix->startSound(); });
     window.show();
-    if (line.screenshot)
-        return saveScreenshot(window, *line.screenshot);
-    return application.exec();
+    if (line.screenshot) {
+        const int status = saveScreenshot(window, *line.screenshot);
+        // The sound was asked for while the picture was taken; the run
+        // ends once the call has been made, as a run with a window does.
+        trovix->waitForSound();
+        quickExit(*trovix, status);
+    }
+    quickExit(*trovix, application.exec());
 }

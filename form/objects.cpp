@@ -36,7 +36,9 @@ engine::FormDef build() {
     const Look none{};
     engine::FormDef t = {
         // name, kind, container, x, y, w, h, text, visible, look, typing, accessible name
-        {"#Formular1", Kind::Form, "", 0, 0, 8325, 4275, "Trovix", true, none, false, "Trovix"},
+        // The form's font is the body font; the host's status line takes it.
+        {"#Formular1", Kind::Form, "", 0, 0, 8325, 4275, "Trovix", true, label(kBody), false,
+         "Trovix"},
         {"browseForm", Kind::Page, "#Formular1", 0, 0, 8535, 4665, "", true,
          Look{std::nullopt, kLightGrey, std::nullopt, Frame::None, 0, "", false}, false, ""},
         {"pathsListBox", Kind::Field, "browseForm", 1200, 1770, 3570, 2100, "", true,

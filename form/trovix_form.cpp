@@ -90,6 +90,21 @@ void TrovixForm::waitForSound() {
     methods_->waitForSound();
 }
 
+void TrovixForm::startSound() {
+    methods_->startSound();
+}
+
+void TrovixForm::closeTables() {
+    methods_->dirsTC.close();
+}
+
+void TrovixForm::openAndMoveTo(const std::string& dosDir) {
+    methods_->moveFollows = true;
+    form_->open();
+    methods_->moveFollows = false;
+    moveTo(dosDir);
+}
+
 void TrovixForm::moveTo(const std::string& dosDir) {
     std::string entry = dosDir;
     if (entry.empty() || entry.back() != '\\') {

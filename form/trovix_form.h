@@ -23,6 +23,10 @@ class LiveUpdates;
 struct FormOptions {
     // The playwave library's absolute path; nothing: no start-up sound.
     std::optional<std::string> playwaveLibrary;
+    // Loading the library competes with the window for the loader and the
+    // memory map; so a window holds the sound back until it has been painted
+    // and then calls startSound.
+    bool soundAfterPaint = false;
     // With the host's event loop the lists follow changes on disk.
     EventLoop* events = nullptr;
     // With a mount table too ("/proc/self/mountinfo"), the drives follow the
@@ -48,8 +52,16 @@ public:
     // loaded and called off the window's thread, and joined at the latest
     // when the form is destroyed.
     void waitForSound();
+    // Lets a sound held back by soundAfterPaint begin.
+    void startSound();
+    // Closes the tables the form's cursors still hold, committing what
+    // they keep, for a process about to end without destroying the form.
+    void closeTables();
     // Moves to a directory as a double-click on it in the path list would.
     void moveTo(const std::string& dosDir);
+    // open, then moveTo: the path list is bound once, to the new listing,
+    // and the rows the move replaces are never read into it.
+    void openAndMoveTo(const std::string& dosDir);
     // What keeps the lists current; nullptr without an event loop.
     LiveUpdates* liveUpdates() { return live_.get(); }
 

@@ -24,7 +24,11 @@ void Methods::pageOpen(EventInfo& eventInfo) {
         scanSubdirectories(fs2, nextDown, ScanUse::StartUp, currentPath);
         dirsTC.endEdit();
     }
-    pathsList.setDataSource(std::string("[") + aliasverz + "dirs.directory]");
+    // A move that follows at once binds the list to the rows it writes;
+    // the old rows would be read only to be replaced.
+    if (!moveFollows) {
+        pathsList.setDataSource(std::string("[") + aliasverz + "dirs.directory]");
+    }
     dirsTC.close();
 
     dirsTC.open(std::string(aliasverz) + "files.db");
@@ -86,16 +90,19 @@ void Methods::scanRest(FileSystem& fs2, const std::string& pattern, AddRecord ad
 // The normal handling of one search entry. NOTE: the search has already
 // followed links to learn each entry's type, so that answers isDir for the
 // entry without another trip to the disk per entry.
+// Most entries are files: the type is asked first, and only a directory's
+// full name is made.
 void Methods::addIfDirectory(FileSystem& fs2, AddRecord add) {
+    const DirEntry* entry = fs2.current();
+    if (!entry || !entry->isDir) {
+        return;
+    }
     std::string fullFileName = fs2.fullName();
     if (subStr(fullFileName, size(fullFileName), 1) != "\\") {
         fullFileName += "\\";
     }
-    const DirEntry* entry = fs2.current();
-    if (entry && entry->isDir) {
-        (dirsTC.*add)();
-        dirsTC.setField("directory", fullFileName);
-    }
+    (dirsTC.*add)();
+    dirsTC.setField("directory", fullFileName);
 }
 
 void Methods::currPathOpen(EventInfo& eventInfo) {

@@ -45,6 +45,10 @@ std::vector<std::string> commandWords(const std::string& command) {
 }  // namespace
 
 void Methods::dateilistboxMouseClick(EventInfo& eventInfo) {
+    // A click where the list offers no file names none to start.
+    if (eventInfo.target().value().empty()) {
+        return;
+    }
     Anleitung.setValue("To start the file " + eventInfo.target().value() + " Doubleclick it!");
 }
 
@@ -66,12 +70,13 @@ void Methods::dateilistboxMouseDouble(EventInfo& eventInfo) {
         form_.msgInfo("Huch !", "Could not find sysedit in the windows - directory");
     }
 
-    FileSystem fs(host_);
-    if (!fs.findFirst(path)) {
+    // The name is the file's own, not a pattern: a `*` or `?` in it must not
+    // find another file, nor take that file's extension.
+    if (!host_.exists(path)) {
         form_.msgInfo("Error", "File does not exist");
         return;
     }
-    const std::string extension = splitFullFileName(fs.fullName()).ext;
+    const std::string extension = splitFullFileName(path).ext;
     const std::string tostart = subStr(extension, 2, size(extension));
 
     if (isOneOf(tostart, {"FSL", "FDL"})) {

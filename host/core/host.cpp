@@ -98,6 +98,12 @@ bool Host::isFile(std::string_view dos) const {
     return host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool Host::exists(std::string_view dos) const {
+    auto host = toHost(dos);
+    struct stat st;
+    return host && lstat(host->c_str(), &st) == 0;
+}
+
 std::string Host::readProfileString(std::string_view file, std::string_view section,
                                     std::string_view key) const {
     auto host = toHost(file);
@@ -141,7 +147,9 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
         }
     }
     int outcome = -1;
-    Status started = launchDetached(path, hostArgs, loop_ ? &outcome : nullptr, launchWindow);
+    Status started = launch_ ? launch_(path, hostArgs)
+                             : launchDetached(path, hostArgs, loop_ ? &outcome : nullptr,
+                                              launchWindow);
     if (!started) {
         // Name the program as the form and the user know it.
         Error e = started.error();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/core/event_loop.h"
@@ -43,6 +44,9 @@ public:
     std::string workingDir() const;
     bool isDir(std::string_view dos) const;   // follows links; "C:" is a directory
     bool isFile(std::string_view dos) const;  // a regular file, links followed
+    // An entry of any kind at exactly this name (case ignored as for every
+    // name): no character of it is a wildcard.
+    bool exists(std::string_view dos) const;
 
     // Windows profile rules (see profile.h); `file` is a DOS path.
     std::string readProfileString(std::string_view file, std::string_view section,
@@ -58,6 +62,12 @@ public:
     // status and the last line of its standard error.
     Status execute(std::string_view program, const std::vector<std::string>& args = {});
 
+    // What `execute` hands the resolved program and arguments to; by default
+    // launchDetached. The form's tests put in one that records each request.
+    using Launch =
+        std::function<Status(const std::string& hostPath, const std::vector<std::string>& args)>;
+    void setLaunch(Launch launch) { launch_ = std::move(launch); }
+
     // The one event thread's loop, for what the host watches; nullptr: none.
     void setEventLoop(EventLoop* loop) { loop_ = loop; }
     EventLoop* eventLoop() const { return loop_; }
@@ -69,6 +79,7 @@ private:
     Settings settings_;
     std::string hostWorkingDir_;
     Reporter reporter_;
+    Launch launch_;
     EventLoop* loop_ = nullptr;
     std::size_t launchesWatched_ = 0;
     void watchLaunch(int outcome, const std::string& program);

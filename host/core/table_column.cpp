@@ -57,6 +57,8 @@ Result<Column> readColumn(const Host& host, std::string_view alias, std::string_
     }
     if (rc != SQLITE_DONE)
         return Error{kReadOp, name, sqlite3_errmsg(db)};
+    stmt.reset();
+    keepIdleTable(*path, std::move(opened).value(), false);
     return Column(std::move(out));
 }
 

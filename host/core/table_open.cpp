@@ -101,13 +101,22 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
     const FileCheck check = checked ? *checked : checkFile(path);
     if (check.problem)
         return Error{kOpenOp, subject, *check.problem};
+    if (check.stamp) {
+        if (auto kept = takeIdleTable(path, *check.stamp, forWriting))
+            return std::move(*kept);
+    }
     const std::string table = tableNameOf(path);
-    auto db = openDb(path, subject, SQLITE_OPEN_READONLY);
+    // A writer opens read-write at once: opening and reading the schema
+    // write nothing, and a file that is not one of ours is refused below
+    // before anything is written. Only a journal left behind is rolled
+    // back, as a read-only open would have led to as well.
+    const bool writable = forWriting && !check.writeProtected;
+    auto db = openDb(path, subject, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     if (!db)
         return db.error();
     SchemaRead read = readSchema(db->get(), table);
-    bool readWrite = read.rc == SQLITE_READONLY_ROLLBACK;
-    if (!check.writeProtected && (readWrite || (forWriting && read.schema))) {
+    bool readWrite = !writable && read.rc == SQLITE_READONLY_ROLLBACK;
+    if (!check.writeProtected && readWrite) {
         db = openDb(path, subject, SQLITE_OPEN_READWRITE);
         if (!db)
             return db.error();

@@ -53,6 +53,27 @@ bool Object::hasMouse() const {
     return form_.pointerIn_ && form_.contains(*this, form_.pointerX_, form_.pointerY_);
 }
 
+bool Object::pressed() const {
+    return form_.pressed_ == this;
+}
+
+// A host button looks pressed while held with the pointer on it, released
+// while the pointer is dragged off, pressed again back on it.
+void Form::updatePressed() {
+    Object* now =
+        downTarget_ && downTarget_->kind() == Kind::Button && leftDown_ && downTarget_->hasMouse()
+            ? downTarget_
+            : nullptr;
+    if (now == pressed_)
+        return;
+    Object* before = pressed_;
+    pressed_ = now;
+    if (before)
+        notifyChanged(*before);
+    if (now)
+        notifyChanged(*now);
+}
+
 void Form::setPointer(const Pointer& p) {
     pointerIn_ = true;
     pointerX_ = p.x;
@@ -73,9 +94,14 @@ void Form::updateHover() {
         dispatch(EventKind::MouseEnter, *now);
 }
 
+// A press where a list offers no item (below its last one, on its field's
+// border) selects none: the method gets the empty value, not the item
+// that was selected before.
 void Form::selectRow(Object* hit, const Pointer& p) {
-    if (hit && hit->kind() == Kind::List && p.row)
-        hit->list().setSelection(*p.row);
+    Object* list = hit ? hit->listObject() : nullptr;
+    if (!list)
+        return;
+    list->list().setSelection(hit->kind() == Kind::List && p.row ? *p.row : 0);
 }
 
 void Form::pointerMove(Pointer p, bool leftDown) {
@@ -84,6 +110,7 @@ void Form::pointerMove(Pointer p, bool leftDown) {
     setPointer(p);
     leftDown_ = leftDown;
     updateHover();
+    updatePressed();
 }
 
 void Form::pointerPress(Pointer p) { pressAt(p, EventKind::MouseDown); }
@@ -105,6 +132,7 @@ void Form::pressAt(Pointer p, EventKind kind) {
     selectRow(hit, p);
     downTarget_ = routeTarget(hit);
     downWasDouble_ = kind == EventKind::MouseDouble;
+    updatePressed();
     if (downTarget_)
         dispatch(kind, *downTarget_);
 }
@@ -119,6 +147,7 @@ void Form::pointerRelease(Pointer p) {
     const bool wasDouble = downWasDouble_;
     downTarget_ = nullptr;
     downWasDouble_ = false;
+    updatePressed();  // released before its methods run
     if (!down)
         return;
     Object* hit = hitTest(p.x, p.y);
@@ -140,6 +169,7 @@ void Form::pointerLeave(bool leftDown) {
     pointerIn_ = false;
     leftDown_ = leftDown;
     updateHover();
+    updatePressed();
 }
 
 }  // namespace trovix::engine

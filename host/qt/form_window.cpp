@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPainter>
 #include <QStatusBar>
 
 #include "host/core/host.h"
@@ -15,6 +16,24 @@
 #include "host/qt/table_window.h"
 
 namespace trovix::qt {
+
+namespace {
+
+// The status line as part of the form: framed like its fields, sunken by
+// one pixel, the text clear of the frame.
+class StatusLabel : public QLabel {
+public:
+    explicit StatusLabel(QWidget* parent) : QLabel(parent) { setContentsMargins(4, 2, 4, 2); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        QPainter painter(this);
+        qt::drawFrame(painter, rect(), engine::Frame::Field, 1);
+    }
+};
+
+}  // namespace
 
 FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
     : QMainWindow(parent), host_(host), pictures_(std::move(pictures)) {
@@ -29,7 +48,7 @@ FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
     // A line of its own rather than the bar's passing message, which a
     // status tip (a menu entry under the pointer) would wipe out; a long
     // line is cut at the window's edge instead of widening it.
-    status_ = new QLabel(bar);
+    status_ = new StatusLabel(bar);
     status_->setTextFormat(Qt::PlainText);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_->setAccessibleDescription(QStringLiteral("Status line"));
@@ -49,6 +68,8 @@ FormWindow::~FormWindow() {
 
 void FormWindow::showForm(engine::Form& form) {
     setWindowTitle(QString::fromUtf8(form.formObject().def().text));
+    if (const auto& font = form.formObject().def().look.font)
+        status_->setFont(toQFont(*font));
     page_ = new PageView(form, pictures_, this);
     setCentralWidget(page_);
 }
@@ -103,14 +124,17 @@ void FormWindow::openDocument(Document kind, const std::string& dosPath) {
         host_.report(Error{"Cannot open table", dosPath, "no drive holds it"});
         return;
     }
-    auto data = readFirstTable(*hostPath, dosPath);
-    if (!data) {
-        host_.report(data.error());
+    auto document = openTableDocument(*hostPath, dosPath);
+    if (!document) {
+        host_.report(document.error());
         return;
     }
-    auto* window = new TableWindow(std::move(data).value(),
-                                   QString::fromUtf8(dosPath) + QStringLiteral(" - Trovix"), this);
-    window->show();
+    auto window = TableWindow::open(std::move(document).value(), QString::fromUtf8(dosPath), this);
+    if (!window) {
+        host_.report(window.error());
+        return;
+    }
+    window.value()->show();
 }
 
 void FormWindow::objectChanged(const engine::Object& object) {

@@ -40,6 +40,18 @@ QRect ObjectWidget::inside() const {
     return rect().adjusted(f, f, -f, -f);
 }
 
+void ObjectWidget::setPressed(bool pressed) {
+    if (pressed == pressed_)
+        return;
+    pressed_ = pressed;
+    const int step = pressed ? 1 : -1;
+    for (QObject* child : children()) {
+        if (auto* part = qobject_cast<QWidget*>(child))
+            part->move(part->pos() + QPoint(step, step));
+    }
+    update();
+}
+
 // Labels and plain fields show their value; a field holding a list or a
 // typing box leaves that to the widget inside it.
 bool ObjectWidget::showsText() const {
@@ -60,7 +72,7 @@ void ObjectWidget::paintEvent(QPaintEvent*) {
     const engine::ObjectDef& d = object_.def();
     const engine::Look& look = d.look;
     if (d.kind == engine::Kind::Button || look.frame == engine::Frame::PushButton) {
-        drawPushButton(p, rect());
+        drawPushButton(p, rect(), pressed_);
     } else {
         if (look.background)
             p.fillRect(rect(), toQColor(*look.background));

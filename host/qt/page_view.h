@@ -78,6 +78,9 @@ private:
     std::map<const engine::Object*, QWidget*> widgets_;
     std::vector<ListParts> lists_;
     std::vector<TypingParts> typing_;
+    // A button a key pressed and released at once: shown pressed a moment.
+    bool inKey_ = false;
+    ObjectWidget* pressedByKey_ = nullptr;
 };
 
 }  // namespace trovix::qt

@@ -107,6 +107,84 @@ TEST_F(EngineTest, HostButtonsFireWhenReleasedOverThemBoxesDoNot) {
                             "#Schalter3.mouseUp", "btnExit.mouseClick"));
 }
 
+enum class Step { Press, Release, MoveTo };
+struct PressStep {
+    Step step;
+    Pointer at;
+    bool pressed;  // how the OK button is drawn afterwards
+};
+struct PressCase {
+    const char* what;
+    std::vector<PressStep> steps;
+    int pushes;
+};
+
+// The host button is drawn pressed while the left button is held since a
+// press on it and the pointer is over it, and fires on a release there.
+TEST_F(EngineTest, AHostButtonLooksPressedWhileHeldWithThePointerOnIt) {
+    bindOk({logged("#Schalter3", "pushButton")});
+    form_->open();
+    const Pointer onOk{7675, 2650, {}};  // its picture
+    const Pointer onLabel{8132, 2795, {}};
+    const std::vector<PressCase> cases = {
+        {"press and release on it", {{Step::Press, onOk, true}, {Step::Release, onOk, false}}, 1},
+        {"out and back in before the release",
+         {{Step::Press, onLabel, true},
+          {Step::MoveTo, kBesideExit, false},
+          {Step::MoveTo, onOk, true},
+          {Step::Release, onOk, false}},
+         1},
+        {"released outside",
+         {{Step::Press, onOk, true},
+          {Step::MoveTo, kBesideExit, false},
+          {Step::Release, kBesideExit, false}},
+         0},
+        {"a drag from elsewhere across it",
+         {{Step::Press, kBesideExit, false},
+          {Step::MoveTo, onOk, false},
+          {Step::Release, onOk, false}},
+         0},
+        {"the Exit box is no host button",
+         {{Step::Press, kOnExit, false}, {Step::Release, kOnExit, false}},
+         0},
+    };
+    Object& ok = form_->object("#Schalter3");
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        log_.clear();
+        form_->pointerMove(kBesideExit, false);
+        bool held = false;
+        for (const PressStep& s : c.steps) {
+            const bool before = ok.pressed();
+            front_.changed.clear();
+            switch (s.step) {
+                case Step::Press:
+                    held = true;
+                    form_->pointerPress(s.at);
+                    break;
+                case Step::Release:
+                    held = false;
+                    form_->pointerRelease(s.at);
+                    break;
+                case Step::MoveTo:
+                    form_->pointerMove(s.at, held);
+                    break;
+            }
+            EXPECT_EQ(ok.pressed(), s.pressed);
+            // The view hears of each change, to draw it.
+            if (before != s.pressed) {
+                EXPECT_THAT(front_.changed, ::testing::Contains("#Schalter3"));
+            }
+        }
+        EXPECT_EQ(log_.size(), static_cast<std::size_t>(c.pushes));
+    }
+    // Leaving the window with the button held shows it released.
+    form_->pointerMove(onOk, false);
+    form_->pointerPress(onOk);
+    form_->pointerLeave(true);
+    EXPECT_FALSE(ok.pressed());
+}
+
 // pathsListBox's methods note the event, the selection and the field's
 // value as they see them.
 class ListRoutingTest : public EngineTest {
@@ -162,15 +240,48 @@ TEST_F(ListRoutingTest, ClickSelectsTheRowUnderTheRelease) {
     form_->pointerPress(onPathsRow(3));
     form_->pointerMove(onPathsRow(2), true);
     form_->pointerRelease(onPathsRow(2));
-    // A double-click on no row (below the last item) changes no selection.
-    form_->pointerDoubleClick(Pointer{1400, 3800, {}});
-    form_->pointerRelease(Pointer{1400, 3800, {}});
     // A double-click selects its row itself, whatever the press before it did.
     form_->pointerDoubleClick(onPathsRow(4));
     form_->pointerRelease(onPathsRow(4));
     EXPECT_THAT(log_, ElementsAre("mouseDown 3 item3", "mouseUp 3 item3", "mouseClick 2 item2",
-                                  "mouseDouble 2 item2", "mouseUp 2 item2", "mouseDouble 4 item4",
-                                  "mouseUp 4 item4"));
+                                  "mouseDouble 4 item4", "mouseUp 4 item4"));
+}
+
+struct EmptySpaceCase {
+    const char* what;
+    Pointer at;
+};
+
+// Where the list offers no item, every event of the press sees none, as
+// the first press of a double-click there and its second alike; the item
+// selected before is not what the method gets.
+TEST_F(ListRoutingTest, APressWhereTheListOffersNoItemGivesTheEmptyValue) {
+    const std::vector<EmptySpaceCase> cases = {
+        {"below the last item", Pointer{1400, 3800, {}}},
+        {"the field's border", Pointer{1230, 1820, {}}},
+    };
+    for (const EmptySpaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        list().setCount(3);
+        for (long i = 1; i <= 3; ++i) {
+            list().setSelection(i);
+            list().setValue("item" + std::to_string(i));
+        }
+        list().setSelection(2);
+        log_.clear();
+        form_->pointerPress(c.at);
+        form_->pointerRelease(c.at);
+        form_->pointerDoubleClick(c.at);
+        form_->pointerRelease(c.at);
+        EXPECT_THAT(log_, ElementsAre("mouseDown 0 ", "mouseUp 0 ", "mouseClick 0 ",
+                                      "mouseDouble 0 ", "mouseUp 0 "));
+        EXPECT_EQ(list().count(), 3);
+        // A press on an item afterwards offers it again.
+        log_.clear();
+        form_->pointerDoubleClick(onPathsRow(3));
+        EXPECT_THAT(log_, ElementsAre("mouseDouble 3 item3"));
+        form_->pointerRelease(onPathsRow(3));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,17 @@ public:
     void formReturn(const std::string& value) override { returned.push_back(value); }
     void closeForm() override {
         ++closed;
-        if (onClose) onClose();
+        if (onClose)
+            onClose();
     }
     void openDocument(Document kind, const std::string& path) override {
         opened.push_back({kind, path});
     }
-    void objectChanged(const engine::Object&) override {}
+    std::function<void(const engine::Object&)> onChanged;  // runs at each change shown
+    void objectChanged(const engine::Object& object) override {
+        if (onChanged)
+            onChanged(object);
+    }
 };
 
 // A machine for the form: drive C on `c/`, drive W (the Windows directory)
@@ -62,6 +68,22 @@ public:
     std::string cRoot, winDir, tablesDir;
     std::unique_ptr<Host> host;
     RecordingFrontEnd frontEnd;
+
+    // The programs the host was asked to start, recorded as it is asked
+    // instead of started: a program run by mistake shows here at once.
+    struct Launched {
+        std::string hostPath;
+        std::vector<std::string> args;
+        bool operator==(const Launched&) const = default;
+        friend void PrintTo(const Launched& l, std::ostream* os) {
+            *os << l.hostPath;
+            for (const std::string& a : l.args)
+                *os << " \"" << a << '"';
+        }
+    };
+    std::vector<Launched> launched;
+    // Starts real processes from here on, for tests of what really runs.
+    void launchForReal();
     std::unique_ptr<form::TrovixForm> trovix;
 
     // Opens the form afresh (a new start on the same tables).

@@ -37,6 +37,7 @@ protected:
         for (const char* name : {"a.bad", "b.die", "c.stay", "d.ok"})
             h.dir.write(std::string("c/DATA/") + name, "x");
         h.setDirsRows({"C:\\DATA\\"});
+        h.launchForReal();
         h.useEventLoop();
         h.host->launchWindow = std::chrono::milliseconds(1500);
         h.start();
