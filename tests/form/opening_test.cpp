@@ -318,11 +318,11 @@ TEST_P(LiteralName, TakesExistenceAndExtensionFromTheNameItself) {
         EXPECT_EQ(h.frontEnd.boxes, error);
     }
     // Nothing ran as a program: neither the clicked file nor its neighbours.
-    EXPECT_TRUE(calls(c.clicked, false).empty());
+    EXPECT_TRUE(calls(c.clicked).empty());
     for (const char* other : c.beside)
-        EXPECT_TRUE(calls(other, false).empty()) << other;
+        EXPECT_TRUE(calls(other).empty()) << other;
     if (std::string(c.program) != "notepad.exe") {
-        EXPECT_TRUE(calls("notepad.exe", false).empty());
+        EXPECT_TRUE(calls("notepad.exe").empty());
     }
 }
 
