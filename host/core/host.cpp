@@ -147,9 +147,9 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
         }
     }
     int outcome = -1;
-    Status started = launch_ ? launch_(path, hostArgs)
-                             : launchDetached(path, hostArgs, loop_ ? &outcome : nullptr,
-                                              launchWindow);
+    Status started = launch_
+                         ? launch_(path, hostArgs)
+                         : launchDetached(path, hostArgs, loop_ ? &outcome : nullptr, launchWindow);
     if (!started) {
         // Name the program as the form and the user know it.
         Error e = started.error();

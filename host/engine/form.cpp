@@ -218,7 +218,8 @@ void Form::commitTyped(Object& field, std::string_view text) {
 Status Form::setCommitCheck(std::string_view field, CommitCheck check) {
     Object* o = find(field);
     if (!o)
-        return Error{"Cannot check typed values", std::string(field), "the form has no such object"};
+        return Error{"Cannot check typed values", std::string(field),
+                     "the form has no such object"};
     commitChecks_[o] = std::move(check);
     return {};
 }

@@ -44,7 +44,9 @@ struct Refused {
     std::string pattern;
     std::string named;  // what the status line must name
 };
-void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Refused& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefusedPattern : public PatternField, public ::testing::WithParamInterface<Refused> {};
 
