@@ -109,6 +109,8 @@ void LiveUpdates::gone() {
 // As F5: both tables refilled from the directory, the selections kept on
 // the same names where they still are.
 void LiveUpdates::refresh() {
+    if (!host_.toHost(followed_))
+        return;  // its drive went away, which the drives' follower tells
     engine::Form& form = trovix_.engineForm();
     engine::Object& pathsList = form.object("pathsList");
     engine::Object& dateilist = form.object("Dateilist");

@@ -106,6 +106,8 @@ TEST_F(LiveLists, ABurstRefreshesAtMostOnceASecondAndOnceAfterItEnds) {
     ASSERT_TRUE(complete) << h.object("Dateilist").list().count();
     EXPECT_EQ(h.filesRows().size(), 10002u);
     ASSERT_FALSE(refreshed.empty());
+    RecordProperty("refreshes", static_cast<int>(refreshed.size()));
+    RecordProperty("milliseconds", static_cast<int>(seconds * 1000));
     EXPECT_LE(static_cast<double>(refreshed.size()), seconds + 2) << seconds << " s";
     for (std::size_t i = 1; i < refreshed.size(); ++i)
         EXPECT_GE(refreshed[i] - refreshed[i - 1], std::chrono::milliseconds(900)) << i;
