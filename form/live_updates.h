@@ -45,6 +45,8 @@ public:
     long refreshes() const { return refreshes_; }
     // A refresh waits for the running method to end.
     bool refreshWaiting() const { return refreshPosted_; }
+    // A change is being looked at or waits for its refresh.
+    bool busy() const { return timer_ != 0 || refreshPosted_; }
     // The host directory followed, "" when none.
     const std::string& following() const { return watch_.directory(); }
 

@@ -147,6 +147,28 @@ TEST_F(LiveLists, TheShownDirectoryVanishingIsToldOnce) {
     ASSERT_TRUE(h.runUntil([&] { return has(h.items("Dateilist"), "later.txt"); }));
 }
 
+// Showing the tables' own directory: a refresh writes its tables there,
+// which is no change of its entries, so it does not refresh again.
+TEST(LiveTables, ARefreshOfTheTablesDirectoryIsNotAChangeOfIt) {
+    FormHarness h("WORK", {{'T', "tables"}});
+    h.useEventLoop();
+    form::FormOptions options;
+    options.events = &h.loop;
+    h.start(options);
+    form::LiveUpdates* live = h.trovix->liveUpdates();
+    h.doubleClickItem("drivesList", "T");
+    ASSERT_EQ(live->following(), h.tablesDir);
+    ASSERT_TRUE(has(h.filesRows(), "DIRS.DB"));
+
+    h.dir.write("tables/notes.txt", "n");
+    ASSERT_TRUE(h.runUntil([&] { return live->refreshes() == 1; }));
+    EXPECT_TRUE(has(h.items("Dateilist"), "notes.txt"));
+    // What the refresh wrote is read and weighed, and comes to nothing.
+    h.loop.runOnce(std::chrono::milliseconds(0));
+    ASSERT_TRUE(h.runUntil([&] { return !live->busy(); }));
+    EXPECT_EQ(live->refreshes(), 1);
+}
+
 TEST_F(LiveLists, NothingIsFollowedBeforeTheFirstListing) {
     start();
     EXPECT_EQ(live->following(), "");
