@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
@@ -16,9 +17,10 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/picker.h"
+#include "app/display.h"
 #include "app/start_dir.h"
 #include "form/keyboard.h"
+#include "form/picker.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
 #include "host/core/host.h"
@@ -29,7 +31,7 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;      // bad command line, settings or start directory
+constexpr int kExitUsage = 2;      // bad command line, settings, start directory; no display
 constexpr int kExitSoftware = 70;  // the form's own definition is at fault
 
 // NOTE: standard output carries the picker's answer and nothing else.
@@ -45,8 +47,11 @@ std::string currentDirectory() {
 }
 
 // The installed playwave library lies at a fixed place relative to the
-// program, in the build tree and under an install prefix alike.
+// program, in the build tree and under an install prefix alike. With the
+// sound turned off there is none, so the library is never loaded.
 std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
+    if (!settings.soundEnabled)
+        return std::nullopt;
     if (settings.playwaveLibrary)
         return settings.playwaveLibrary;
     std::vector<char> buffer(PATH_MAX);
@@ -55,7 +60,7 @@ std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
         return std::nullopt;
     std::string exe(buffer.data(), static_cast<std::size_t>(n));
     const std::string library =
-        exe.substr(0, exe.find_last_of('/')) + "/" TROVIX_LIBDIR_REL "/libplaywave.so";
+        exe.substr(0, exe.find_last_of('/')) + "/" TROVIX_LIBDIR_REL "/libplaywave.so.1";
     if (::access(library.c_str(), R_OK) != 0)
         return std::nullopt;
     return library;
@@ -87,6 +92,14 @@ int saveScreenshot(QWidget& window, const std::string& file) {
         return 1;
     }
     return 0;
+}
+
+// The menu's icon, built into the program at each size it is drawn for.
+QIcon windowIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/desktop/icons/trovix-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 // Runs `then` once, from the event loop, after the window's first paint.
@@ -149,7 +162,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (line.version) {
-        std::printf("trovix %s\n", TROVIX_VERSION);
+        std::fputs(app::versionText().c_str(), stdout);
         return 0;
     }
 
@@ -159,6 +172,16 @@ int main(int argc, char** argv) {
     if (!settings) {
         fail(settings.error().message());
         return kExitUsage;
+    }
+    // Before anything is installed: a start that cannot show its window
+    // leaves nothing behind.
+    if (auto missing = app::noDisplay()) {
+        if (!line.screenshot) {
+            fail(*missing +
+                 " (without a display, trovix --screenshot FILE writes the window as PNG)");
+            return kExitUsage;
+        }
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     // Volumes mounted now become drives; the drive list is made at start.
     if (settings->autoMount)
@@ -176,14 +199,14 @@ int main(int argc, char** argv) {
         start = *resolved;
     }
 
-    if (line.screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qtMessages = qInstallMessageHandler(quieterQtMessages);
     // Qt sees no option of ours: every argument was checked above.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("trovix"));
     QApplication::setApplicationVersion(QStringLiteral(TROVIX_VERSION));
+    QApplication::setWindowIcon(windowIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("trovix"));
 
     qt::FormWindow window(host, &form::pictureXpm);
     bool answered = false;
@@ -196,9 +219,9 @@ int main(int argc, char** argv) {
         window.onFormReturn = [&](const std::string& value) {
             if (answered)
                 return;
-            auto answer = app::pickerAnswer(host, value, line.dos);
+            auto answer = form::pickerAnswer(host, value, line.dos);
             if (!answer) {
-                window.showStatus("Cannot hand back " + value + ": no drive holds it");
+                window.showStatus(answer.error().message());  // and the window stays
                 return;
             }
             answered = true;

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <functional>
 
 #include "form/objects.h"
@@ -139,17 +140,18 @@ protected:
     // it, and gives what the program printed and its status.
     Outcome pick(const std::vector<std::string>& options,
                  const std::function<void(const std::string& window)>& act) {
+        return pickIn(dir.path(), config, {"--start", "C:\\DATA\\My Files"}, options, act);
+    }
+    Outcome pickIn(const std::string& workDir, const std::string& settings,
+                   const std::vector<std::string>& start, const std::vector<std::string>& options,
+                   const std::function<void(const std::string& window)>& act) {
         Launch launch;
-        launch.argv = {TROVIX_TEST_BINARY_DIR "/bin/trovix",
-                       "--config",
-                       config,
-                       "--pick",
-                       "--start",
-                       "C:\\DATA\\My Files"};
+        launch.argv = {TROVIX_TEST_BINARY_DIR "/bin/trovix", "--config", settings, "--pick"};
+        launch.argv.insert(launch.argv.end(), start.begin(), start.end());
         launch.argv.insert(launch.argv.end(), options.begin(), options.end());
         launch.env = homeEnvironment(dir / "home");
         launch.env.push_back("DISPLAY=" + server.display());
-        launch.workDir = dir.path();
+        launch.workDir = workDir;
         launch.outFile = dir / "trovix.out";
         launch.errFile = dir / "trovix.err";
         const pid_t trovix = startProgram(launch);
@@ -221,6 +223,78 @@ TEST_F(PickerDisplayTest, TheKeyboardAloneChoosesOrLeaves) {
     const Outcome left = pick({}, keys({"Escape"}));
     EXPECT_EQ(left.status, 1) << left.err;
     EXPECT_EQ(left.out, "");
+}
+
+// The window's own icon (_NET_WM_ICON, what task bars and window lists
+// show) holds every size of the menu's icon, pixel for pixel.
+TEST_F(PickerDisplayTest, TheWindowCarriesTheMenusIconAtEachSize) {
+    if (onPath("xprop").empty())
+        GTEST_SKIP() << "needs xprop (scripts/install-deps.sh --test installs it)";
+    std::string property;
+    const Outcome left = pick({}, [&](const std::string& window) {
+        Launch launch;
+        // -len: xprop cuts long properties short, and all eight sizes are long.
+        launch.argv = {"xprop", "-id",          window, "-notype", "-len",        "1000000",
+                       "-f",    "_NET_WM_ICON", "32c",  " $0+\n",  "_NET_WM_ICON"};
+        launch.env = {"DISPLAY=" + server.display(), "PATH=/usr/bin:/bin"};
+        launch.outFile = dir / "xprop.out";
+        const Outcome r = runProgram(launch, 20s);
+        EXPECT_EQ(r.status, 0) << r.err;
+        property = r.out;
+        keys({"Escape"})(window);
+    });
+    EXPECT_EQ(left.status, 1) << left.err;
+
+    // "_NET_WM_ICON w, h, argb..., w, h, argb..."
+    const std::string prefix = "_NET_WM_ICON ";
+    ASSERT_EQ(property.rfind(prefix, 0), 0u) << property.substr(0, 200);
+    std::vector<unsigned long> values;
+    for (std::size_t at = prefix.size(); at < property.size();) {
+        std::size_t used = 0;
+        values.push_back(std::stoul(property.substr(at, 24), &used));
+        at = property.find_first_not_of(", \n", at + used);
+    }
+    std::vector<int> sizes;
+    for (std::size_t i = 0; i + 2 <= values.size();) {
+        const int w = static_cast<int>(values[i]), h = static_cast<int>(values[i + 1]);
+        i += 2;
+        ASSERT_EQ(w, h);
+        ASSERT_LE(i + static_cast<std::size_t>(w) * h, values.size());
+        const QImage drawn =
+            QImage(QStringLiteral(TROVIX_SOURCE_DIR "/app/desktop/icons/trovix-%1.png").arg(w))
+                .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(drawn.size(), QSize(w, w))
+            << "the window has an icon of " << w << " pixels that the menu has not";
+        int differ = 0;
+        for (int y = 0; y < w; ++y) {
+            for (int x = 0; x < w; ++x)
+                differ += values[i++] != drawn.pixel(x, y);
+        }
+        EXPECT_EQ(differ, 0) << w << " pixels";
+        sizes.push_back(w);
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+}
+
+// A first start in an empty drive root has no directory to hand back: OK
+// says so on the status line, prints nothing and leaves the window open.
+TEST_F(PickerDisplayTest, OkWithNothingChosenPrintsNothingAndKeepsTheWindow) {
+    const std::string root = dir.mkdir("empty");
+    const std::string settings =
+        dir.write("empty.ini", "[Drives]\nC=" + root + "\nH=" + dir.path() + "/home\n");
+    for (const char* form : {"--dos", ""}) {
+        SCOPED_TRACE(form);
+        const std::vector<std::string> options =
+            *form ? std::vector<std::string>{form} : std::vector<std::string>{};
+        const Outcome r = pickIn(root, settings, {}, options, [&](const std::string& window) {
+            clickOn("#Schalter3")(window);
+            const Outcome still = xdotool({"search", "--onlyvisible", "--name", "^Trovix$"});
+            EXPECT_EQ(still.status, 0) << "the window went";
+            keys({"Escape"})(window);
+        });
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 }  // namespace

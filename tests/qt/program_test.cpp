@@ -2,6 +2,8 @@
 // writes where, and --screenshot with no display.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <QImage>
 
 #include "tests/qt/program_runner.h"
@@ -23,12 +25,13 @@ protected:
 
     // Runs the program with a clean environment: no display, and a home of
     // its own, so that what it installs lands in the temporary tree.
-    Outcome run(const std::vector<std::string>& args) {
+    Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
         Launch launch;
         launch.argv = {TROVIX_TEST_BINARY_DIR "/bin/trovix"};
         launch.argv.insert(launch.argv.end(), args.begin(), args.end());
         launch.env = homeEnvironment(dir / "home");
-        launch.workDir = dir.path();
+        launch.env.insert(launch.env.end(), env.begin(), env.end());
+        launch.workDir = workDir;
         launch.outFile = dir / "stdout";
         launch.errFile = dir / "stderr";
         return runProgram(launch);
@@ -36,6 +39,7 @@ protected:
 
     TempDir dir;
     std::string config;
+    std::string workDir = dir.path();
 };
 
 struct CommandCase {
@@ -53,8 +57,16 @@ TEST_F(ProgramTest, CommandLineErrorsAndInformation) {
         {{"--bogus"}, 2, "", "unknown option --bogus"},
         {{"--config"}, 2, "", "--config needs a value"},
         {{"--dos"}, 2, "", "--dos needs --pick"},
-        {{"stray"}, 2, "", "unexpected argument stray"},
+        {{"one", "two"}, 2, "", "one directory at most, not both one and two"},
+        {{"--", "-one", "two"}, 2, "", "not both -one and two"},
+        {{"--start", "one", "two"}, 2, "", "given twice: --start one and two"},
+        {{""}, 2, "", "the directory argument is empty"},
+        {{"-x"}, 2, "", "unknown option -x"},
         {{"--config", bad}, 2, "", "bad.ini:2"},
+        {{"--config", config, "--screenshot", dir / "no/such/dir/x.png"},
+         1,
+         "",
+         "cannot write the screenshot " + dir / "no/such/dir/x.png"},
         {{"--config", dir / "none.ini"}, 2, "", "none.ini"},
         {{"--config", config, "--start", "Q:\\DATA", "--screenshot", dir / "x.png"},
          2,
@@ -94,6 +106,78 @@ TEST_F(ProgramTest, ScreenshotWithoutADisplayWritesTheWindowAndPrintsNothing) {
     }
 }
 
+// --version as GNU programs give it; --help ends with where bugs go.
+TEST_F(ProgramTest, VersionNamesTheCopyrightAndLicenceAndHelpWhereToReportBugs) {
+    const Outcome version = run({"--version"});
+    ASSERT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "trovix " TROVIX_TEST_VERSION);
+    EXPECT_NE(version.out.find("\nCopyright (C) 2026 the Trovix authors\n"), std::string::npos)
+        << version.out;
+    EXPECT_NE(version.out.find("\nLicense: MIT "), std::string::npos) << version.out;
+    // The licence it names is the one at the root of the source.
+    const std::string licence = readFile(TROVIX_SOURCE_DIR "/LICENSE");
+    EXPECT_EQ(licence.rfind("MIT License\n\nCopyright (c) 2026 the Trovix authors\n", 0), 0u);
+
+    const Outcome help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    ASSERT_GT(help.out.size(), 1u);
+    const std::string tail = help.out.substr(help.out.rfind("\n\n") + 2);
+    EXPECT_EQ(tail.rfind("Report bugs as \"Reporting bugs\" in README.md tells", 0), 0u) << tail;
+    EXPECT_NE(tail.find("share/doc/trovix"), std::string::npos) << tail;
+    EXPECT_NE(readFile(TROVIX_SOURCE_DIR "/README.md").find("\n## Reporting bugs\n"),
+              std::string::npos);
+}
+
+// A display number no X server of this machine answers on.
+std::string unusedDisplay() {
+    for (int n = 917;; ++n) {
+        struct stat st;
+        if (::stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) != 0)
+            return ":" + std::to_string(n);
+    }
+}
+
+struct NoDisplayCase {
+    const char* what;
+    std::vector<std::string> env;
+    std::string names;  // how the one line names the display
+};
+
+// Without a usable display the program says so in one line and stops with
+// status 2; --screenshot needs none and writes the window all the same.
+TEST_F(ProgramTest, NoUsableDisplayIsOneLineAndStatusTwoButScreenshotsWork) {
+    const std::string gone = unusedDisplay();
+    const std::vector<NoDisplayCase> cases = {
+        {"DISPLAY not set", {}, "DISPLAY is not set"},
+        {"DISPLAY empty", {"DISPLAY="}, "DISPLAY is empty"},
+        {"no server there", {"DISPLAY=" + gone}, "the display " + gone},
+        {"X asked for by name", {"DISPLAY=" + gone, "QT_QPA_PLATFORM=xcb"}, "the display " + gone},
+    };
+    const std::string shot = dir / "shot.png";
+    for (const NoDisplayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = run({"--config", config, "--pick"}, c.env);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        // One line and nothing else: no word from the toolkit.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(ownLines(r.err), r.err);
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--screenshot"), std::string::npos) << r.err;
+    }
+    // Stopped before it installed anything.
+    struct stat st;
+    EXPECT_NE(::stat((dir / "home/data/trovix").c_str(), &st), 0);
+    for (const NoDisplayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome s = run({"--config", config, "--screenshot", shot}, c.env);
+        EXPECT_EQ(s.status, 0) << s.err;
+        EXPECT_EQ(QImage(QString::fromStdString(shot)).width(), 569);
+        ::unlink(shot.c_str());
+    }
+    EXPECT_EQ(::stat((dir / "home/data/trovix").c_str(), &st), 0);  // a start does install
+}
+
 struct StartCase {
     std::string given;
     std::string note;  // what standard error says, "" for nothing
@@ -117,6 +201,54 @@ TEST_F(ProgramTest, AStartDirectoryThatIsNotThereMovesUpAndSaysSo) {
         EXPECT_EQ(r.status, 0) << c.given << "\n" << r.err;
         EXPECT_EQ(r.out, "") << c.given;
         EXPECT_EQ(ownLines(r.err), c.note) << c.given;
+    }
+}
+
+// A lone directory, as "Open with" hands it over, is --start DIR: the same
+// window, and a missing one moves up just the same.
+TEST_F(ProgramTest, ALoneDirectoryArgumentStartsThere) {
+    dir.mkdir("c/-DASH");
+    const std::vector<std::vector<std::string>> ways = {
+        {"--start", "C:\\DATA\\SUB"}, {"C:\\DATA\\SUB"}, {dir / "c/DATA/SUB"}};
+    std::string first;
+    for (const auto& way : ways) {
+        std::vector<std::string> args = {"--config", config, "--screenshot", dir / "shot.png"};
+        args.insert(args.end(), way.begin(), way.end());
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << way.back() << "\n" << r.err;
+        EXPECT_EQ(ownLines(r.err), "") << way.back();
+        const std::string picture = readFile(dir / "shot.png");
+        ASSERT_FALSE(picture.empty());
+        if (first.empty())
+            first = picture;
+        else
+            EXPECT_EQ(picture, first) << way.back() << " shows another window than --start";
+    }
+    // The same window is not just any window: the start really moved.
+    ASSERT_EQ(run({"--config", config, "--screenshot", dir / "shot.png"}).status, 0);
+    EXPECT_NE(readFile(dir / "shot.png"), first);
+
+    const Outcome gone =
+        run({"--config", config, "--screenshot", dir / "shot.png", "C:\\DATA\\GONE"});
+    EXPECT_EQ(gone.status, 0) << gone.err;
+    EXPECT_EQ(ownLines(gone.err),
+              "trovix: Start directory C:\\DATA\\GONE does not exist; showing C:\\DATA\\\n");
+    workDir = dir / "c";
+    const Outcome dash = run({"--config", config, "--screenshot", dir / "shot.png", "--", "-DASH"});
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(ownLines(dash.err), "");
+}
+
+// With the sound off the library is not even loaded; by default it is.
+TEST_F(ProgramTest, SoundOffLeavesTheSoundLibraryUnloaded) {
+    const std::string quiet = dir.write("quiet.ini", readFile(config) + "[Sound]\nEnabled = 0\n");
+    const std::string loud = dir.write("loud.ini", readFile(config) + "[Sound]\nEnabled = 1\n");
+    for (const std::string& file : {config, loud, quiet}) {
+        const Outcome r =
+            run({"--config", file, "--screenshot", dir / "shot.png"}, {"TROVIX_SHOW_LIBRARIES=1"});
+        ASSERT_EQ(r.status, 0) << file << "\n" << r.err;
+        const bool loaded = ownLines(r.err).find("libplaywave") != std::string::npos;
+        EXPECT_EQ(loaded, file != quiet) << file << "\n" << r.err;
     }
 }
 
