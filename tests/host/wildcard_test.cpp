@@ -99,6 +99,63 @@ TEST(MatchWildcard, ManyStarsOnALongNameStillAnswerCorrectly) {
     EXPECT_FALSE(matchWildcard("*a*a*a*a*a*a*a*b.*", name + ".txt"));
 }
 
+TEST(MatchWildcard, RulesChainedAtTheEndApplyOneAfterAnother) {
+    const std::vector<MatchCase> cases = {
+        {"*.*.", "README", true},  // "*.*" among names without a dot
+        {"*.*.", "a.b", false},
+        {"a.*.*", "a", true},
+        {"a.*.*", "A.b", true},
+        {"a.*.*", "a.b.c", true},
+        {"a.*.*", "ab", false},
+        {"*.*.*.", "x", true},
+        {"*.*.*.", "x.y", false},
+        {"?.*.", "a", true},
+        {"?.*.", "ab", false},
+        {"b*.*.*", "b.c.d.e", true},
+        {"b*.*.*", "cb", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(matchWildcard(c.pattern, c.name), c.want)
+            << "pattern \"" << c.pattern << "\", name \"" << c.name << "\"";
+    }
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// Patterns built to make a backtracking matcher rescan the name again and
+// again; each must stay within pattern length × name length steps.
+TEST(MatchWildcard, TakesAtMostPatternTimesNameStepsOnHostilePatterns) {
+    struct Case {
+        const char* label;
+        std::string pattern, name;
+        bool want;
+    };
+    const std::string longName(255, 'a');
+    const std::vector<Case> cases = {
+        {"empty extensions", repeated("*.", 2000), longName, true},
+        {"empty extensions, dotted name", repeated("*.", 2000), longName + ".b", false},
+        {"optional extensions", repeated(".*", 2000), longName, false},
+        {"optional extensions, leading dot", repeated(".*", 2000), "." + longName, true},
+        {"star dot star", repeated("*.*", 1300), longName, false},
+        {"stars and letters, no match", repeated("*a", 2000) + "b", longName, false},
+        {"stars and letters, match", repeated("*a", 100), longName, true},
+        {"question marks", repeated("?*", 2000), longName, false},
+        {"both rules", repeated("*a.*", 1000) + ".", longName, false},
+        {"many characters", repeated("\xc3\xa9*", 1000) + "x.*", repeated("\xc3\xa9", 120),
+         false},
+    };
+    for (const auto& c : cases) {
+        std::size_t steps = 0;
+        EXPECT_EQ(matchWildcard(c.pattern, c.name, &steps), c.want) << c.label;
+        EXPECT_LE(steps, (c.pattern.size() + 1) * (c.name.size() + 1)) << c.label;
+    }
+}
+
 TEST(IsLiteralPattern, OnlyStarAndQuestionMarkAreWild) {
     EXPECT_TRUE(isLiteralPattern("README.TXT"));
     EXPECT_TRUE(isLiteralPattern("[a].txt"));
