@@ -314,5 +314,36 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralNameCase{"QuestionMarkRemovedWhileAMatchRemains", {"q!"}, "q?", true, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A NUL would cut a name short where the system reads it, so a command
+// holding one anywhere starts nothing and says why.
+TEST_F(Opening, NulAnywhereInAnAssociationStartsNothing) {
+    const std::string notepad = h.winDir + "/notepad.exe";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"nula", notepad + std::string("\0junk ^.nula", 12)},
+        {"nulb", std::string("notepad.exe\0junk ^.nulb", 23)},
+        {"nulc", std::string("notepad.exe /a\0b ^.nulc", 23)},
+        {"nuld", std::string("notepad.exe ^.nuld\0junk", 23)},
+    };
+    std::string ini = "[Extensions]\n";
+    for (const auto& [ext, text] : cases)
+        ini += std::string(ext) + "=" + text + "\n";
+    h.dir.write("win/win.ini", ini);
+    for (const auto& [ext, text] : cases)
+        h.dir.write("c/DATA/f." + std::string(ext), "x");
+    h.start();
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    for (const auto& [ext, text] : cases) {
+        SCOPED_TRACE(ext);
+        h.frontEnd.statusLines.clear();
+        h.doubleClickItem("Dateilist", "f." + std::string(ext));
+        ASSERT_FALSE(h.frontEnd.statusLines.empty());
+        EXPECT_NE(h.frontEnd.statusLines.back().find("NUL"), std::string::npos)
+            << h.frontEnd.statusLines.back();
+    }
+    EXPECT_TRUE(calls("notepad.exe", false).empty());
+    EXPECT_TRUE(calls("trovix.exe", false).empty());
+    EXPECT_TRUE(h.frontEnd.boxes.empty());
+}
+
 }  // namespace
 }  // namespace trovix::testing
