@@ -22,6 +22,13 @@ constexpr const char* kOpenOp = "Cannot open table";
 constexpr const char* kReadOp = "Cannot read table";
 constexpr const char* kChangeOp = "Cannot change table";
 
+// Why a table call failed when another program holds the table: the
+// status line says which and that nothing was lost.
+constexpr const char* kHeldReason = "another program holds it; its rows were kept";
+
+// The reason for the last failure on `db`, in plain words.
+std::string sqliteReason(sqlite3* db);
+
 // "DIRS.DB" holds the SQL table "dirs".
 std::string tableNameOf(const std::string& path);
 

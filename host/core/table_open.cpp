@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include "host/core/table_internal.h"
+#include "host/core/table_wait.h"
 #include "host/core/text.h"
 
 namespace trovix {
@@ -10,8 +11,6 @@ using namespace detail;
 
 namespace {
 
-// Two instances refilling one table wait for each other this long at most.
-constexpr int kBusyTimeoutMs = 10000;
 // A writer's page cache: a refill of a million short rows stays in memory
 // until the commit, so it takes no exclusive lock before then.
 constexpr const char* kCacheSize = "PRAGMA cache_size = -65536";
@@ -26,7 +25,7 @@ SchemaRead readSchema(sqlite3* db, const std::string& table) {
     SchemaRead out;
     auto sqlFailure = [&](int rc) {
         out.rc = rc;
-        out.problem = sqlite3_errmsg(db);
+        out.problem = sqliteReason(db);
         return out;
     };
     sqlite3_stmt* raw = nullptr;
@@ -86,9 +85,11 @@ Result<Db> openDb(const std::string& path, const std::string& subject, int flags
                              nullptr);
     Db db(raw);
     if (rc != SQLITE_OK)
-        return Error{kOpenOp, subject, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)};
+        return Error{kOpenOp, subject, raw ? sqliteReason(raw) : sqlite3_errstr(rc)};
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // Two instances refilling one table wait for each other, within the
+    // budget of the event at work.
+    sqlite3_busy_handler(raw, waitForTable, const_cast<std::string*>(tableWaitName(subject)));
     return db;
 }
 
@@ -125,6 +126,13 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
         sqlite3_exec(out.db.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     }
     return out;
+}
+
+std::string sqliteReason(sqlite3* db) {
+    const int rc = sqlite3_errcode(db) & 0xff;
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return kHeldReason;
+    return sqlite3_errmsg(db);
 }
 
 int fieldIndex(const std::vector<std::string>& fields, std::string_view name) {

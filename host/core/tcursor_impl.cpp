@@ -147,7 +147,8 @@ Error TCursor::Impl::abort(Error error) {
     at = At::None;
     blockValid = false;
     txnLost = true;
-    error.reason += "; the table keeps its earlier rows";
+    if (error.reason != kHeldReason)
+        error.reason += "; the table keeps its earlier rows";
     return error;
 }
 

@@ -2,6 +2,7 @@
 #include "host/qt/form_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -9,6 +10,7 @@
 #include <QStatusBar>
 
 #include "host/core/host.h"
+#include "host/core/table_wait.h"
 #include "host/qt/busy_cursor.h"
 #include "host/qt/look.h"
 #include "host/qt/page_view.h"
@@ -37,10 +39,12 @@ FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
     // The window fits the page and the status line, and keeps that size.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     host_.setReporter([this](const std::string& line) { showStatus(line); });
+    setTableWaitHook([this](const std::string&) { drawBeforeWaiting(); });
 }
 
 FormWindow::~FormWindow() {
     host_.setReporter({});
+    setTableWaitHook({});
     // The page goes before the window closes: closing moves the focus out
     // of a typing box, which would commit into a form that may be gone.
     delete page_;
@@ -51,6 +55,17 @@ void FormWindow::showForm(engine::Form& form) {
     setWindowTitle(QString::fromUtf8(form.formObject().def().text));
     page_ = new PageView(form, pictures_, this);
     setCentralWidget(page_);
+}
+
+void FormWindow::drawBeforeWaiting() {
+    if (!isVisible()) {
+        show();
+        // Only what puts the window on the screen: no input and no notifier
+        // reaches the form while its method is still at work.
+        QCoreApplication::processEvents(
+            QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 100);
+    }
+    repaint();
 }
 
 void FormWindow::showStatus(const std::string& line) {
