@@ -80,7 +80,7 @@ int Context::repeats(long n) const {
 std::vector<Row> navigateCase(const Context& ctx, const Fixture& f) {
     const int reps = ctx.repeats(f.n);
     Opened o(ctx, tablesDir(ctx, "tables-navigate"));
-    std::vector<double> times, floor, ls;
+    std::vector<double> times, plain, oneFile, ls;
     bool ok = true;
     ChildOptions quiet;
     quiet.discardOut = true;
@@ -92,22 +92,34 @@ std::vector<Row> navigateCase(const Context& ctx, const Fixture& f) {
         if (r == 0)
             ok = listsMatch(o.m, f);
         o.toRoot();
-        const double floorMs = floorOnce(ctx, "navigate", f);
+        const double plainMs = floorOnce(ctx, "plain", f);
+        const double oneFileMs = floorOnce(ctx, "navigate", f);
         const double lsMs = runChild({"ls", "-f", f.hostDir}, quiet).wallMs;
         if (r > 0) {
             times.push_back(ms);
-            floor.push_back(floorMs);
+            plain.push_back(plainMs);
+            oneFile.push_back(oneFileMs);
             ls.push_back(lsMs);
         }
     }
     const std::string n = formatCount(f.n);
-    Row nav{"navigate", n, median(times), median(floor)};
+    // The floor: the same job done the plain way (readdir, strverscmp, each
+    // table in a transaction of its own with synchronous=FULL).
+    Row nav{"navigate", n, median(times), median(plain)};
     nav.ok = ok;
-    if (f.n == 110000)
-        nav.target = 2.0;
-    if (f.n == 1100000)
-        nav.target = 2.5;
-    return {nav, Row{"  ls -f", n, median(ls)}};
+    std::vector<Row> rows;
+    if (f.n >= 110000)
+        nav.target = 0.85;
+    rows.push_back(nav);
+    if (f.n < 110000) {
+        // In a small directory the fixed costs show: a few milliseconds at most.
+        Row over{"  over the floor", n, median(times) - median(plain)};
+        over.target = 2.0;
+        rows.push_back(over);
+    }
+    rows.push_back(Row{"  unsorted, one file", n, median(oneFile)});
+    rows.push_back(Row{"  ls -f", n, median(ls)});
+    return rows;
 }
 
 std::vector<Row> patternCase(const Context& ctx, const Fixture& f) {
@@ -162,7 +174,7 @@ std::vector<Row> memoryCase(const Context& ctx, const Fixture& f) {
     const double navigated = peakMb(f.dos);
     Row row{"peak memory over idle", formatCount(f.n), navigated - idle};
     row.unit = "MB";
-    row.target = 300;
+    row.target = 100;
     Row idleRow{"  idle form", "-", idle};
     idleRow.unit = "MB";
     return {row, idleRow};

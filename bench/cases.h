@@ -23,6 +23,7 @@ struct Context {
     std::string floorProgram;  // trovix_floor
     std::string startTrovix;   // the Qt window to first paint ("" when not built)
     std::string startQt;       // a minimal Qt Widgets window to first paint
+    std::string trovix;        // the program itself, for --screenshot ("" when not given)
     int repeatScale = 1;       // more repetitions per case
 
     int repeats(long n) const;

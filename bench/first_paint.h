@@ -1,6 +1,6 @@
-// For the start case: prints "paint NS" (CLOCK_MONOTONIC) once the watched
-// window has painted for the first time, then runs what comes next (by
-// default: leaves the process at once).
+// For the start case: prints "size W H" of the watched window and "paint NS"
+// (CLOCK_MONOTONIC) once it has painted for the first time, then runs what
+// comes next (by default: leaves the process at once).
 #pragma once
 
 #include <time.h>
@@ -34,10 +34,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
+            auto* window = static_cast<QWidget*>(watched);
             QMetaObject::invokeMethod(
                 this,
-                [this] {
-                    std::printf("paint %lld\n", now());
+                [this, window] {
+                    const long long painted = now();
+                    std::printf("size %d %d\n", window->width(), window->height());
+                    std::printf("paint %lld\n", painted);
                     std::fflush(stdout);
                     then_();
                 },

@@ -18,6 +18,7 @@ struct Painted {
     double ms = 0;  // from fork to the "paint NS" line the program prints
     long maxRssKb = 0;
     double scrollMs = -1;  // the "scroll MS" line, when there is one
+    int width = 0, height = 0;  // the window's, from the "size W H" line
 };
 
 Painted toFirstPaint(const Context& ctx, const std::vector<std::string>& argv,
@@ -35,16 +36,33 @@ Painted toFirstPaint(const Context& ctx, const std::vector<std::string>& argv,
     std::string word;
     long long paintNs = 0;
     double scrollMs = -1;
+    int width = 0, height = 0;
     while (in >> word) {
         if (word == "paint")
             in >> paintNs;
         else if (word == "scroll")
             in >> scrollMs;
+        else if (word == "size")
+            in >> width >> height;
     }
     if (run.status != 0 || paintNs == 0)
         throw std::runtime_error(argv[0] + " reported no first paint (exit status " +
                                  std::to_string(run.status) + ")");
-    return {static_cast<double>(paintNs - run.startNs) / 1e6, run.maxRssKb, scrollMs};
+    return {static_cast<double>(paintNs - run.startNs) / 1e6, run.maxRssKb, scrollMs, width,
+            height};
+}
+
+// From exec to the end of a program that writes its window as PNG and exits.
+double toExit(const std::vector<std::string>& argv) {
+    ChildOptions options;
+    options.env = {"QT_QPA_PLATFORM=offscreen"};
+    options.discardErr = true;
+    options.discardOut = true;
+    ChildRun run = runChild(argv, options);
+    if (run.status != 0)
+        throw std::runtime_error(argv[0] + " --screenshot failed (exit status " +
+                                 std::to_string(run.status) + ")");
+    return run.wallMs;
 }
 
 void exec(sqlite3* db, const std::string& sql) {
@@ -99,23 +117,41 @@ std::vector<Row> startCase(const Context& ctx, const Fixture& f) {
         return {};
     const std::string ini = prepareWindow(ctx, "start", f, 10000);
     const int reps = 9 * ctx.repeatScale;
-    std::vector<double> trovix, minimal, withText;
+    // The reference window takes the size of the form's.
+    const Painted first = toFirstPaint(ctx, {ctx.startTrovix, "--config", ini});
+    const std::string width = std::to_string(first.width), height = std::to_string(first.height);
+    const std::vector<std::string> textWindow = {ctx.startQt, "--label", "--size", width, height};
+    std::vector<std::string> textShot = textWindow;
+    textShot.insert(textShot.end(), {"--screenshot", ctx.root + "/floor-shot.png"});
+    const std::vector<std::string> trovixShot = {ctx.trovix, "--config", ini, "--screenshot",
+                                                 ctx.root + "/trovix-shot.png"};
+    std::vector<double> trovix, minimal, withText, shot, textShotMs;
     // Alternated, so that a slow moment of the machine hits them alike.
     for (int r = 0; r <= reps; ++r) {
         const double t = toFirstPaint(ctx, {ctx.startTrovix, "--config", ini}).ms;
+        const double l = toFirstPaint(ctx, textWindow).ms;
         const double q = toFirstPaint(ctx, {ctx.startQt}).ms;
-        const double l = toFirstPaint(ctx, {ctx.startQt, "--label"}).ms;
+        const double s = ctx.trovix.empty() ? 0 : toExit(trovixShot);
+        const double ls = ctx.trovix.empty() ? 0 : toExit(textShot);
         if (r > 0) {
             trovix.push_back(t);
-            minimal.push_back(q);
             withText.push_back(l);
+            minimal.push_back(q);
+            shot.push_back(s);
+            textShotMs.push_back(ls);
         }
     }
-    Row row{"start", "10,000", median(trovix), median(minimal)};
-    row.target = 1.5;
-    // A blank window loads no font; any window that shows text does.
-    Row text{"  vs window with text", "10,000", median(trovix), median(withText)};
-    return {row, text};
+    // A blank window loads no font; any window that shows text does, so the
+    // floor is a window of the form's size showing one line of text.
+    Row row{"start", "10,000", median(trovix), median(withText)};
+    row.target = 1.2;
+    std::vector<Row> rows = {row, Row{"  blank window", "10,000", median(minimal)}};
+    if (!ctx.trovix.empty()) {
+        Row toExitRow{"start to exit, screenshot", "10,000", median(shot), median(textShotMs)};
+        toExitRow.target = 1.2;
+        rows.push_back(toExitRow);
+    }
+    return rows;
 }
 
 std::vector<Row> windowMemoryCase(const Context& ctx, const Fixture& f) {

@@ -1,7 +1,7 @@
 // The benchmark driver: generates the fixture directories, runs every case
 // several times beside its floor, and prints medians, ratios and targets.
 //
-//   trovix_bench --floor PROG [--start-trovix PROG --start-qt PROG]
+//   trovix_bench --floor PROG [--start-trovix PROG --start-qt PROG [--trovix PROG]]
 //                [--sizes 11000,110000,1100000] [--cases navigate,pattern,start,memory]
 //                [--scale K] [--root DIR]
 //
@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
             ctx.startTrovix = absolute(value);
         else if (opt == "--start-qt")
             ctx.startQt = absolute(value);
+        else if (opt == "--trovix")
+            ctx.trovix = absolute(value);
         else if (opt == "--sizes")
             sizes = parseSizes(value);
         else if (opt == "--cases")

@@ -45,6 +45,10 @@ std::vector<std::string> commandWords(const std::string& command) {
 }  // namespace
 
 void Methods::dateilistboxMouseClick(EventInfo& eventInfo) {
+    // A click where the list offers no file names none to start.
+    if (eventInfo.target().value().empty()) {
+        return;
+    }
     Anleitung.setValue("To start the file " + eventInfo.target().value() + " Doubleclick it!");
 }
 

@@ -187,7 +187,14 @@ void Form::notifyChanged(const Object& object) {
     frontEnd_.objectChanged(object);
 }
 
+void Form::typing(Object& field, std::string_view text) {
+    if (closed_ || field.kind() != Kind::Field || field.listObject())
+        return;
+    field.typed_ = std::string(text);
+}
+
 void Form::commitTyped(Object& field, std::string_view text) {
+    field.typed_.reset();
     field.setValue(text);
 }
 

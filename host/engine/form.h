@@ -101,6 +101,10 @@ public:
     std::string value() const;
     void setValue(std::string_view text);  // delivers newValue when it changes
 
+    // The text the user has typed into a field and not committed yet;
+    // nothing while it shows its value.
+    const std::optional<std::string>& typedText() const { return typed_; }
+
     bool visible() const { return visible_; }
     void setVisible(bool visible);
 
@@ -130,6 +134,7 @@ private:
     Object* container_ = nullptr;
     std::vector<Object*> children_;
     std::string value_;
+    std::optional<std::string> typed_;
     bool visible_;
     ListState list_;
     std::string dataSource_;
@@ -163,9 +168,10 @@ struct Pointer {
 enum class Key { Up, Down, PageUp, PageDown, Home, End, Enter, Tab, Backtab, Escape, F5, Text };
 struct KeyPress {
     Key key = Key::Text;
-    std::string text;   // Key::Text: what the key types (UTF-8); with alt, the letter
-    bool alt = false;   // the Alt key is held
-    long pageRows = 1;  // the items one page of the focused list shows
+    std::string text;         // Key::Text: what the key types (UTF-8); with alt, the letter
+    bool alt = false;         // the Alt key is held
+    long pageRows = 1;        // the items one page of the focused list shows
+    bool autoRepeat = false;  // made by holding the key down, not by a press
 };
 
 // Where the keyboard reaches the form, by object names (see setKeyMap).
@@ -211,6 +217,9 @@ public:
     void pointerRelease(Pointer p);
     void pointerDoubleClick(Pointer p);
     void pointerLeave(bool leftDown);
+    // Text the user is typing into a field, not committed yet: Escape puts
+    // the field back to its value before it means anything else.
+    void typing(Object& field, std::string_view text);
     // A value the user typed into a field, committed (Enter or focus out).
     void commitTyped(Object& field, std::string_view text);
 
@@ -218,8 +227,11 @@ public:
     // act as the pointer would on its selected item: arrows select and
     // click, Enter double-clicks, typed letters select the next item whose
     // name starts with them. Tab and Backtab move the focus, Escape and Alt
-    // with a letter click their objects, F5 runs refresh. Returns whether
-    // the key meant something; a typing field keeps the keys it edits with.
+    // with a letter click their objects, F5 runs refresh; Escape in a field
+    // holding typed text puts its value back instead. A held key repeats
+    // only where it moves or types: the others act once per press. Returns
+    // whether the key meant something; a typing field keeps the keys it
+    // edits with.
     Status setKeyMap(KeyMap map);
     bool keyPress(const KeyPress& key);
     Object* focus() const { return focus_; }
@@ -265,6 +277,7 @@ private:
     bool listKey(Object& list, const KeyPress& key);
     void selectAndClick(Object& list, long selection);
     void typeAhead(Object& list, const std::string& text);
+    bool revertTyping(Object& field);
 
     Host& host_;
     FrontEnd& frontEnd_;

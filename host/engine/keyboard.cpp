@@ -38,6 +38,27 @@ bool oneKeyRepeated(const std::string& typed, std::string_view key) {
     return true;
 }
 
+// Held down, the moving keys and typing go on; a key that stands for a
+// double-click or presses a control must not launch a file twenty times
+// a second.
+bool repeatsWhenHeld(const KeyPress& key) {
+    switch (key.key) {
+        case Key::Up:
+        case Key::Down:
+        case Key::PageUp:
+        case Key::PageDown:
+        case Key::Home:
+        case Key::End:
+        case Key::Tab:
+        case Key::Backtab:
+            return true;
+        case Key::Text:
+            return !key.alt;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 Status Form::setKeyMap(KeyMap map) {
@@ -139,6 +160,12 @@ bool Form::clickObject(Object& object) {
 bool Form::keyPress(const KeyPress& key) {
     if (closed_)
         return false;
+    if (key.autoRepeat && !repeatsWhenHeld(key)) {
+        // Swallowed, but a typing field's own keys stay its own.
+        const bool typingFieldKey = focus_ && focus_->kind() != Kind::List && !key.alt &&
+                                    key.key != Key::Escape && key.key != Key::F5;
+        return !typingFieldKey;
+    }
     if (key.key != Key::Text || key.alt)
         typed_.clear();
     switch (key.key) {
@@ -147,6 +174,8 @@ bool Form::keyPress(const KeyPress& key) {
             moveFocus(key.key == Key::Tab ? 1 : -1);
             return !focusOrder_.empty();
         case Key::Escape:
+            if (focus_ && revertTyping(*focus_))
+                return true;
             return cancel_ && clickObject(*cancel_);
         case Key::F5:
             if (!refresh_)
@@ -174,6 +203,18 @@ bool Form::keyPress(const KeyPress& key) {
     if (!focus_ || focus_->kind() != Kind::List)
         return false;
     return listKey(*focus_, key);
+}
+
+// Typed text differing from the value is dropped and the view shows the
+// value again; the value never changed, so no newValue comes.
+bool Form::revertTyping(Object& field) {
+    if (!field.typed_)
+        return false;
+    const bool differs = *field.typed_ != field.value();
+    field.typed_.reset();
+    if (differs)
+        notifyChanged(field);
+    return differs;
 }
 
 bool Form::listKey(Object& list, const KeyPress& key) {

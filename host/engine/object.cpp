@@ -109,6 +109,7 @@ void Object::setValue(std::string_view text) {
     if (value_ == text)
         return;
     value_ = std::string(text);
+    typed_.reset();  // the view now shows the new value
     form_.notifyChanged(*this);
     if (kind() == Kind::Field)
         form_.post(EventKind::NewValue, *this);

@@ -73,9 +73,14 @@ void Form::updateHover() {
         dispatch(EventKind::MouseEnter, *now);
 }
 
+// A press where a list offers no item (below its last one, on its field's
+// border) selects none: the method gets the empty value, not the item
+// that was selected before.
 void Form::selectRow(Object* hit, const Pointer& p) {
-    if (hit && hit->kind() == Kind::List && p.row)
-        hit->list().setSelection(*p.row);
+    Object* list = hit ? hit->listObject() : nullptr;
+    if (!list)
+        return;
+    list->list().setSelection(hit->kind() == Kind::List && p.row ? *p.row : 0);
 }
 
 void Form::pointerMove(Pointer p, bool leftDown) {

@@ -33,6 +33,7 @@ std::optional<engine::KeyPress> toKeyPress(const QKeyEvent& event, long pageRows
         return std::nullopt;
     engine::KeyPress press;
     press.pageRows = pageRows;
+    press.autoRepeat = event.isAutoRepeat();
     const int key = event.key();
     if (mods & Qt::AltModifier) {
         // Alt with a letter, whatever the keyboard layout makes it type.

@@ -122,6 +122,10 @@ void PageView::makeTypingBox(engine::Object& field, ObjectWidget* frame) {
     // newValue when it differs.
     connect(edit, &QLineEdit::editingFinished, this,
             [this, typing = TypingParts{&field, edit}] { commit(typing); });
+    // The engine knows what stands typed, so that Escape can put it back.
+    connect(edit, &QLineEdit::textEdited, this, [this, &field](const QString& text) {
+        form_.typing(field, text.toUtf8().toStdString());
+    });
     typing_.push_back(TypingParts{&field, edit});
 }
 

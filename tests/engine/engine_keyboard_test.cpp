@@ -44,8 +44,10 @@ FormDef keyboardForm() {
         at("Dateilistbox", Kind::Field, "browseForm", 4770, 1770, 2415, 2100),
         at("Dateilist", Kind::List, "Dateilistbox", 75, 75, 2265, 1950),
         at("Dateityp", Kind::Field, "browseForm", 4770, 960, 2400, 255),
+        at("currPath", Kind::Field, "browseForm", 165, 960, 4575, 255),
     };
     def.front().text = "Trovix";
+    def[def.size() - 2].acceptsTyping = true;
     def.back().acceptsTyping = true;
     return def;
 }
@@ -354,6 +356,177 @@ TEST_F(KeyboardTest, AKeyMapNamingNoObjectIsAnErrorAndChangesNothing) {
     }
     form_->keyPress(key(Key::Tab));
     EXPECT_EQ(focusName(), "Dateilist");
+}
+
+struct EscapeCase {
+    const char* what;
+    const char* field;
+    std::function<void(Form&, Object&)> before;  // what happens to the field first
+    bool reverts;  // the first Escape puts the value back; else it exits at once
+};
+
+// Escape in a field that accepts typing first drops what was typed and not
+// committed; only an Escape with nothing to put back presses Exit.
+TEST_F(KeyboardTest, EscapePutsATypedFieldBackBeforeItExits) {
+    bindAll();
+    std::vector<std::string> newValues;
+    for (const char* field : {"Dateityp", "currPath"}) {
+        ASSERT_TRUE(form_
+                        ->bind({{field, "newValue",
+                                 [&](EventInfo& e) { newValues.push_back(e.target().name()); }}})
+                        .ok());
+    }
+    KeyMap keys;
+    keys.focusOrder = {"pathsList", "Dateityp", "currPath"};
+    keys.cancel = "btnExit";
+    ASSERT_TRUE(form_->setKeyMap(std::move(keys)).ok());
+    form_->open();
+    const std::vector<EscapeCase> cases = {
+        {"typed text", "Dateityp", [](Form& f, Object& o) { f.typing(o, "*.TX"); }, true},
+        {"typed into another field", "currPath", [](Form& f, Object& o) { f.typing(o, "C:\\DA"); },
+         true},
+        {"typed, then typed back to the value", "Dateityp",
+         [](Form& f, Object& o) {
+             f.typing(o, "*.TX");
+             f.typing(o, "*.*");
+         },
+         false},
+        {"typed, then committed", "Dateityp",
+         [](Form& f, Object& o) {
+             f.typing(o, "*.C");
+             f.commitTyped(o, "*.C");
+         },
+         false},
+        {"typed, then a method set the value", "Dateityp",
+         [](Form& f, Object& o) {
+             f.typing(o, "*.C");
+             o.setValue("*.H");
+         },
+         false},
+        {"nothing typed", "Dateityp", [](Form&, Object&) {}, false},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object& field = form_->object(c.field);
+        form_->commitTyped(field, "*.*");
+        form_->setFocus(field);
+        c.before(*form_, field);
+        const std::string value = field.value();
+        log_.clear();
+        newValues.clear();
+        front_.changed.clear();
+
+        EXPECT_TRUE(form_->keyPress(key(Key::Escape)));
+        EXPECT_EQ(field.value(), value);
+        EXPECT_FALSE(field.typedText().has_value());
+        EXPECT_THAT(newValues, IsEmpty());
+        if (c.reverts) {
+            // The view is told to show the value again, and nothing is pressed.
+            EXPECT_THAT(front_.changed, ElementsAre(c.field));
+            EXPECT_THAT(log_, IsEmpty());
+            EXPECT_TRUE(form_->keyPress(key(Key::Escape)));
+        }
+        EXPECT_THAT(log_, ::testing::Contains("btnExit.mouseUp on"));
+        EXPECT_EQ(focusName(), c.field);
+    }
+}
+
+KeyPress held(KeyPress press) {
+    press.autoRepeat = true;
+    return press;
+}
+
+struct HeldCase {
+    const char* what;
+    const char* focus;
+    KeyPress press;
+    std::vector<std::string> log;  // after the press and three repeats
+    long selection;                // of the focused list afterwards
+};
+
+// A held key sends repeats: a double-click, a press of a control or a
+// refresh comes once per press; moving and typing go on repeating.
+TEST_F(KeyboardTest, AHeldKeyRepeatsOnlyWhereItMovesOrTypes) {
+    bindAll();
+    int refreshes = 0;
+    setKeys([&] { ++refreshes; });
+    form_->open();
+    const std::vector<std::string> paths = {"C:\\",     "C:\\A\\", "C:\\B\\", "C:\\BB\\",
+                                            "C:\\BC\\", "C:\\C\\", "C:\\D\\", "C:\\E\\"};
+    const std::vector<HeldCase> cases = {
+        {"Enter", "pathsList", key(Key::Enter), {"pathsListBox.mouseDouble 2"}, 2},
+        {"Alt+O",
+         "pathsList",
+         alt('o'),
+         {"#Schalter3.mouseEnter on", "#Schalter3.mouseDown on", "#Schalter3.mouseUp on",
+          "#Schalter3.mouseClick on", "#Schalter3.pushButton on", "#Schalter3.mouseExit off"},
+         2},
+        {"Escape",
+         "pathsList",
+         key(Key::Escape),
+         {"btnExit.mouseEnter on", "btnExit.mouseDown on", "btnExit.mouseUp on",
+          "btnExit.mouseClick on", "btnExit.mouseExit off"},
+         2},
+        {"F5", "pathsList", key(Key::F5), {}, 2},
+        {"Down",
+         "pathsList",
+         key(Key::Down),
+         {"pathsListBox.mouseClick 3", "pathsListBox.mouseClick 4", "pathsListBox.mouseClick 5",
+          "pathsListBox.mouseClick 6"},
+         6},
+        {"Page Down",
+         "pathsList",
+         KeyPress{Key::PageDown, "", false, 2},
+         {"pathsListBox.mouseClick 4", "pathsListBox.mouseClick 6", "pathsListBox.mouseClick 8"},
+         8},
+        {"a letter",
+         "pathsList",
+         typed("b"),
+         {"pathsListBox.mouseClick 3", "pathsListBox.mouseClick 4", "pathsListBox.mouseClick 5",
+          "pathsListBox.mouseClick 3"},
+         3},
+    };
+    for (const HeldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill(c.focus, paths, 2);
+        form_->setFocus(form_->object(c.focus));
+        now_ += 10s;
+        refreshes = 0;
+        log_.clear();
+        EXPECT_TRUE(form_->keyPress(c.press));
+        for (int i = 0; i < 3; ++i) {
+            now_ += 30ms;
+            EXPECT_TRUE(form_->keyPress(held(c.press)));
+        }
+        // Whatever the pressed controls did, the pointer never moved: it
+        // leaves them at its next move.
+        form_->pointerMove(Pointer{1400, 1900, 1}, false);
+        EXPECT_EQ(log_, c.log);
+        EXPECT_EQ(selection(c.focus), c.selection);
+        EXPECT_EQ(refreshes, c.press.key == Key::F5 ? 1 : 0);
+    }
+    // Let go and pressed again, Enter acts again.
+    log_.clear();
+    form_->setFocus(form_->object("pathsList"));
+    form_->keyPress(key(Key::Enter));
+    form_->keyPress(held(key(Key::Enter)));
+    form_->keyPress(key(Key::Enter));
+    EXPECT_THAT(log_, ElementsAre("pathsListBox.mouseDouble 3", "pathsListBox.mouseDouble 3"));
+}
+
+// In the typing field the repeats of its own editing keys stay its own;
+// a held Escape presses nothing after the first.
+TEST_F(KeyboardTest, AHeldKeyInTheTypingFieldKeepsItsEditing) {
+    bindAll();
+    setKeys();
+    form_->open();
+    form_->setFocus(form_->object("Dateityp"));
+    EXPECT_FALSE(form_->keyPress(held(key(Key::Enter))));
+    EXPECT_FALSE(form_->keyPress(held(typed("x"))));
+    EXPECT_FALSE(form_->keyPress(held(key(Key::Home))));
+    EXPECT_TRUE(form_->keyPress(held(key(Key::Escape))));
+    EXPECT_TRUE(form_->keyPress(held(alt('o'))));
+    EXPECT_THAT(log_, IsEmpty());
 }
 
 }  // namespace

@@ -162,15 +162,48 @@ TEST_F(ListRoutingTest, ClickSelectsTheRowUnderTheRelease) {
     form_->pointerPress(onPathsRow(3));
     form_->pointerMove(onPathsRow(2), true);
     form_->pointerRelease(onPathsRow(2));
-    // A double-click on no row (below the last item) changes no selection.
-    form_->pointerDoubleClick(Pointer{1400, 3800, {}});
-    form_->pointerRelease(Pointer{1400, 3800, {}});
     // A double-click selects its row itself, whatever the press before it did.
     form_->pointerDoubleClick(onPathsRow(4));
     form_->pointerRelease(onPathsRow(4));
     EXPECT_THAT(log_, ElementsAre("mouseDown 3 item3", "mouseUp 3 item3", "mouseClick 2 item2",
-                                  "mouseDouble 2 item2", "mouseUp 2 item2", "mouseDouble 4 item4",
-                                  "mouseUp 4 item4"));
+                                  "mouseDouble 4 item4", "mouseUp 4 item4"));
+}
+
+struct EmptySpaceCase {
+    const char* what;
+    Pointer at;
+};
+
+// Where the list offers no item, every event of the press sees none, as
+// the first press of a double-click there and its second alike; the item
+// selected before is not what the method gets.
+TEST_F(ListRoutingTest, APressWhereTheListOffersNoItemGivesTheEmptyValue) {
+    const std::vector<EmptySpaceCase> cases = {
+        {"below the last item", Pointer{1400, 3800, {}}},
+        {"the field's border", Pointer{1230, 1820, {}}},
+    };
+    for (const EmptySpaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        list().setCount(3);
+        for (long i = 1; i <= 3; ++i) {
+            list().setSelection(i);
+            list().setValue("item" + std::to_string(i));
+        }
+        list().setSelection(2);
+        log_.clear();
+        form_->pointerPress(c.at);
+        form_->pointerRelease(c.at);
+        form_->pointerDoubleClick(c.at);
+        form_->pointerRelease(c.at);
+        EXPECT_THAT(log_, ElementsAre("mouseDown 0 ", "mouseUp 0 ", "mouseClick 0 ",
+                                      "mouseDouble 0 ", "mouseUp 0 "));
+        EXPECT_EQ(list().count(), 3);
+        // A press on an item afterwards offers it again.
+        log_.clear();
+        form_->pointerDoubleClick(onPathsRow(3));
+        EXPECT_THAT(log_, ElementsAre("mouseDouble 3 item3"));
+        form_->pointerRelease(onPathsRow(3));
+    }
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ TEST_F(ErrorMessages, ADirectoryThatCannotBeRead) {
         };
     }
     const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << "fork failed";
     if (child == 0) {
         asUser();
         h.frontEnd.statusLines.clear();

@@ -63,6 +63,7 @@ TEST(KilledRefill, TableHoldsTheOldListingOrTheNewOne) {
         ASSERT_EQ(pipe(ready), 0);
         ASSERT_EQ(pipe(hold), 0);
         pid_t pid = fork();
+        ASSERT_GE(pid, 0) << "fork failed";
         if (pid == 0) {
             close(ready[0]);
             close(hold[1]);
@@ -92,7 +93,7 @@ TEST(KilledRefill, TableHoldsTheOldListingOrTheNewOne) {
         ASSERT_EQ(read(ready[0], &b, 1), 1) << "the child failed before the kill point";
         kill(pid, SIGKILL);
         int status = 0;
-        waitpid(pid, &status, 0);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
         close(ready[0]);
         close(hold[1]);
         ASSERT_TRUE(WIFSIGNALED(status));
@@ -139,6 +140,7 @@ TEST(KilledRefill, HotJournalOfADeadWriterIsRolledBack) {
         ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", oldRows));
         const std::string path = f.path("DIRS.DB");
         pid_t pid = fork();
+        ASSERT_GE(pid, 0) << "fork failed";
         if (pid == 0) {
             sqlite3* db = nullptr;
             sqlite3_open(path.c_str(), &db);
@@ -150,7 +152,7 @@ TEST(KilledRefill, HotJournalOfADeadWriterIsRolledBack) {
             kill(getpid(), SIGKILL);
         }
         int status = 0;
-        waitpid(pid, &status, 0);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status));
         ASSERT_TRUE(std::ifstream(path + "-journal").good());
         if (bindingFirst) {
@@ -224,8 +226,9 @@ TEST(ConcurrentRefill, TwoProcessesWaitForEachOtherAndLeaveOneListing) {
     close(gate[0]);
     close(gate[1]);
     for (pid_t pid : {a, b, r}) {
+        ASSERT_GT(pid, 0) << "fork failed";
         int status = 0;
-        waitpid(pid, &status, 0);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "10+: open, 20+: insert, 30+: commit failed in "
                                              "round n; 40: a read saw no whole listing";

@@ -97,6 +97,48 @@ TEST_F(KeyInputTest, TheTypingBoxEditsItsTextAndLeavesTheOtherKeysToTheEngine) {
     EXPECT_EQ(recordedOf("mouseUp"), std::vector<Recorded>{exit[1]});
 }
 
+// Escape first takes back what stands typed in the box; the pattern
+// committed before stays, and no newValue comes.
+TEST_F(KeyInputTest, EscapeInTheTypingBoxPutsTheCommittedTextBackFirst) {
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    QLineEdit* box = window.page()->typingBox(object("Dateityp"));
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    typeKeys(window.windowHandle(), "*.c");
+    key(Qt::Key_Return);
+    ASSERT_EQ(object("Dateityp").value(), "*.c");
+    typeKeys(window.windowHandle(), "pp");
+    ASSERT_EQ(box->text(), QStringLiteral("*.cpp"));
+    recorded.clear();
+
+    key(Qt::Key_Escape);
+    EXPECT_EQ(box->text(), QStringLiteral("*.c"));
+    EXPECT_EQ(object("Dateityp").value(), "*.c");
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(recordedOf("mouseUp").size(), 1u);
+    EXPECT_TRUE(recordedOf("newValue").empty());
+}
+
+// The repeats a held key sends: Enter acts once, Down goes on.
+TEST_F(KeyInputTest, AHeldEnterDoubleClicksOnceAndAHeldDownKeepsMoving) {
+    auto hold = [](Qt::Key k) {
+        QWidget* focus = QApplication::focusWidget();
+        QKeyEvent first(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(focus, &first);
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, k, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(focus, &repeat);
+        }
+    };
+    hold(Qt::Key_Return);
+    EXPECT_EQ(recordedOf("mouseDouble").size(), 1u);
+    hold(Qt::Key_Down);
+    EXPECT_EQ(recordedOf("mouseClick").size(), 4u);
+    EXPECT_EQ(object("pathsList").list().selection(), 4);
+}
+
 TEST_F(KeyInputTest, AClickOnAListGivesItTheFocus) {
     QListView* files = window.page()->listView(object("Dateilist"));
     const QRect row = files->visualRect(files->model()->index(1, 0));

@@ -60,6 +60,25 @@ INSTANTIATE_TEST_SUITE_P(Lists, ListDoubleClickTest,
                                            RowCase{"drivesList", "drivesListBox", 26, 20},
                                            RowCase{"Dateilist", "Dateilistbox", 40, 3}));
 
+// Below the last item the view finds no row under the pointer, so the
+// double-click offers none, whatever was selected.
+TEST_F(QtWindowTest, ADoubleClickBelowTheLastItemOffersNone) {
+    fillList("pathsList", 3);
+    object("pathsList").list().setSelection(2);
+    record("pathsListBox", {"mouseClick", "mouseDouble"});
+    show();
+    QListView* view = window.page()->listView(object("pathsList"));
+    const QRect last = view->visualRect(view->model()->index(2, 0));
+    const QPoint below(last.center().x(), view->viewport()->height() - 3);
+    ASSERT_GT(below.y(), last.bottom());
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {},
+                       inWindow(view->viewport(), below));
+    const std::vector<Recorded> expected = {{"pathsListBox", "mouseClick", 0, true},
+                                            {"pathsListBox", "mouseDouble", 0, true}};
+    EXPECT_EQ(recorded, expected);
+    EXPECT_EQ(object("pathsListBox").value(), "");
+}
+
 // A list of a million items is one model over the engine's items: no copy,
 // no widget per item, and the row under the pointer is still the right one.
 TEST_F(QtWindowTest, AMillionItemsShowAndTheLastRowIsReachable) {

@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/tempdir.h"
 
@@ -27,6 +31,10 @@ pid_t startProgram(const Launch& launch) {
     if (program.find('/') == std::string::npos)
         program = onPath(program);
     const pid_t pid = ::fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << program << ": fork failed: " << std::strerror(errno);
+        return -1;
+    }
     if (pid == 0) {
         const int o = ::open(launch.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = ::open(launch.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -43,18 +51,25 @@ pid_t startProgram(const Launch& launch) {
 }
 
 // A bounded poll: the program's end is a condition to wait for, not a time.
+// Only a positive pid names one child: 0 and -1 would wait for, and signal,
+// whole groups of processes.
 std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit) {
+    if (pid <= 0)
+        return std::nullopt;
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
         int status = 0;
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid)
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (done < 0 && errno == EINTR)
+            continue;
         if (done < 0)
             return std::nullopt;
         if (std::chrono::steady_clock::now() > until) {
             ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
             return std::nullopt;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -63,7 +78,10 @@ std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit) {
 
 Outcome runProgram(Launch launch, std::chrono::milliseconds limit) {
     Outcome r;
-    const std::optional<int> status = waitForExit(startProgram(launch), limit);
+    const pid_t pid = startProgram(launch);
+    if (pid <= 0)
+        return r;
+    const std::optional<int> status = waitForExit(pid, limit);
     r.status = status.value_or(-1);
     r.out = readFile(launch.outFile);
     r.err = readFile(launch.errFile);

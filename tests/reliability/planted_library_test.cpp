@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -37,6 +38,8 @@ int runTrovix(const std::vector<std::string>& args, const std::string& cwd, cons
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = fork();
+    if (pid < 0)
+        return -1;  // no status of a program is negative
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0)
             _exit(126);
@@ -51,7 +54,10 @@ int runTrovix(const std::vector<std::string>& args, const std::string& cwd, cons
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

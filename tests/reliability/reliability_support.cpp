@@ -68,7 +68,7 @@ Driver::Driver(const std::vector<std::string>& args, const std::string& workDir)
 }
 
 Driver::~Driver() {
-    if (!reaped_) {
+    if (!reaped_ && pid_ > 0) {
         ::kill(pid_, SIGKILL);
         wait();
     }
@@ -109,8 +109,10 @@ bool Driver::waitFor(const std::string& prefix, int timeoutMs) {
     return false;
 }
 
+// Once reaped, the pid may already name another process.
 void Driver::kill() {
-    ::kill(pid_, SIGKILL);
+    if (!reaped_ && pid_ > 0)
+        ::kill(pid_, SIGKILL);
 }
 
 int Driver::wait() {
