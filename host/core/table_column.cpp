@@ -26,8 +26,8 @@ Result<Column> readColumn(const Host& host, std::string_view alias, std::string_
     if (!path)
         return path.error();
     const FileCheck check = checkFile(*path);
-    if (check.stamp) {
-        if (auto remembered = rememberedColumn(*check.stamp, field))
+    if (!check.problem) {
+        if (auto remembered = rememberedColumn(check.id, check.stamp, field))
             return *remembered;
     }
     auto opened = openTable(*path, name, false, &check);

@@ -82,14 +82,19 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
                             const FileCheck* checked = nullptr);
 
 // The rows this process committed last into a table it had emptied and
-// refilled in that transaction, while the file still stands as it left it:
-// a list bound right after the refill needs no read back. NOTE: one thread
-// only, like the cursors.
-void rememberRefill(const FileStamp& stamp, std::vector<std::string> fields,
-                    std::vector<Column> columns);
+// refilled in that transaction: the list bound right after the refill shows
+// them, with no read back, whatever another program committed since; later
+// bindings use them while the file still stands as the commit left it
+// (`stamp`, when it was known). NOTE: one thread only, like the cursors.
+void rememberRefill(std::pair<dev_t, ino_t> id, const std::optional<FileStamp>& stamp,
+                    std::vector<std::string> fields, std::vector<Column> columns);
 void forgetRefill(std::pair<dev_t, ino_t> id);
-// Nothing when the file has changed since, or the field is not one of its.
-std::optional<Column> rememberedColumn(const FileStamp& stamp, std::string_view field);
+// Nothing when a list was bound to the rows already and the file has changed
+// since (`stamp` is the file now, if it could be told), or the field is not
+// one of the table's.
+std::optional<Column> rememberedColumn(std::pair<dev_t, ino_t> id,
+                                       const std::optional<FileStamp>& stamp,
+                                       std::string_view field);
 
 int fieldIndex(const std::vector<std::string>& fields, std::string_view name);
 

@@ -23,6 +23,8 @@ constexpr milliseconds kSteps[] = {milliseconds(1),  milliseconds(2),  milliseco
 
 struct WaitState {
     int depth = 0;
+    std::uint64_t scope = 0;  // the running outermost scope
+    std::uint64_t scopes = 0;
     nanoseconds waited{0};  // in the running scope
     bool drawn = false;     // the hook ran for the running scope
     nanoseconds callWaited{0};  // in the running call, outside any scope
@@ -49,19 +51,25 @@ nanoseconds sleepFor(nanoseconds most) {
 
 }  // namespace
 
-TableWaitScope::TableWaitScope() {
+TableEventScope::TableEventScope() {
     WaitState& s = state();
     if (s.depth++ == 0) {
+        s.scope = ++s.scopes;
         s.waited = nanoseconds(0);
         s.drawn = false;
     }
 }
 
-TableWaitScope::~TableWaitScope() {
-    --state().depth;
+TableEventScope::~TableEventScope() {
+    if (--state().depth == 0)
+        state().scope = 0;
 }
 
-nanoseconds TableWaitScope::waited() {
+std::uint64_t TableEventScope::current() {
+    return state().scope;
+}
+
+nanoseconds TableEventScope::waited() {
     return state().waited;
 }
 

@@ -1,8 +1,10 @@
-// How long the window's thread waits for a table that another program holds:
-// a budget per event method, shared by every table call it makes.
+// One event method's use of the tables: how long the window's thread waits
+// for a table that another program holds (a budget shared by every table
+// call the method makes), and which refills the method itself committed.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,15 +15,19 @@ namespace trovix {
 // table fails at once. Scopes nest; the outermost one holds the budget.
 // Outside any scope each call waits up to ten seconds on its own, as a tool
 // or a test that works on the tables outside the form would.
-class TableWaitScope {
+// A list bound in the scope of the refill that filled its table shows the
+// rows that refill committed (see readColumn).
+class TableEventScope {
 public:
-    TableWaitScope();
-    ~TableWaitScope();
-    TableWaitScope(const TableWaitScope&) = delete;
-    TableWaitScope& operator=(const TableWaitScope&) = delete;
+    TableEventScope();
+    ~TableEventScope();
+    TableEventScope(const TableEventScope&) = delete;
+    TableEventScope& operator=(const TableEventScope&) = delete;
 
     // The time this scope has spent waiting so far.
     static std::chrono::nanoseconds waited();
+    // The running outermost scope, unique in the process; 0 outside any.
+    static std::uint64_t current();
 };
 
 inline constexpr std::chrono::milliseconds kTableWaitBudget{2000};

@@ -124,7 +124,7 @@ void Form::open() {
         return;
     open_ = true;
     // Opening is one step for the user: one budget for tables held elsewhere.
-    TableWaitScope waits;
+    TableEventScope waits;
     Object& self = formObject();
     dispatch(EventKind::Open, self);
     dispatch(EventKind::Open, self, true);
@@ -157,7 +157,7 @@ void Form::run(EventKind kind, Object& target, bool preFilter) {
     EventInfo info(kind, target, preFilter, leftDown_);
     // However many table calls the method makes, a table that another
     // program holds costs it one short wait in all.
-    TableWaitScope waits;
+    TableEventScope waits;
     struct Depth {
         int& d;
         explicit Depth(int& depth) : d(depth) { ++d; }

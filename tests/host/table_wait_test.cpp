@@ -86,9 +86,9 @@ TEST_F(TableWait, AnEventWaitsOneBudgetInAllAndTheTableKeepsItsRows) {
     Holder other(f.path("DIRS.DB"));
     ASSERT_TRUE(other.held());
     {
-        TableWaitScope event;
+        TableEventScope event;
         refillAndBind();
-        EXPECT_EQ(TableWaitScope::waited(), slept);
+        EXPECT_EQ(TableEventScope::waited(), slept);
     }
     // However many calls met the lock, together they waited the budget.
     EXPECT_GE(slept, kTableWaitBudget / 2);
@@ -111,9 +111,9 @@ TEST_F(TableWait, AnEventWaitsOneBudgetInAllAndTheTableKeepsItsRows) {
 TEST_F(TableWait, EachEventHasABudgetOfItsOwn) {
     Holder other(f.path("DIRS.DB"));
     for (int event = 1; event <= 3; ++event) {
-        TableWaitScope scope;
+        TableEventScope scope;
         refillAndBind();
-        EXPECT_LE(TableWaitScope::waited(), kTableWaitBudget);
+        EXPECT_LE(TableEventScope::waited(), kTableWaitBudget);
         EXPECT_LE(slept, event * kTableWaitBudget);
         EXPECT_GT(slept, (event - 1) * kTableWaitBudget);
     }
@@ -129,7 +129,7 @@ TEST_F(TableWait, ATableFreedWithinTheBudgetIsRefilled) {
             other.reset();
     });
     {
-        TableWaitScope event;
+        TableEventScope event;
         ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", {"C:\\", "C:\\NEW\\"}));
     }
     EXPECT_EQ(f.column("dirs", "directory"), (std::vector<std::string>{"C:\\", "C:\\NEW\\"}));

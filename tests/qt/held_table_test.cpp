@@ -33,7 +33,7 @@ TEST(HeldTableWindow, IsOnTheScreenBeforeTheFirstWaitAndNamesTheTable) {
         waitsWhileHidden += !window.isVisible();
     });
     {
-        TableWaitScope event;
+        TableEventScope event;
         TCursor cursor(host);
         cursor.open(":Ostrel:DIRS.DB");
     }
