@@ -52,6 +52,8 @@ struct FileCheck {
     // No write bit at all: the owner froze the table, and even a process
     // the OS would let write (root) leaves it as it is.
     bool writeProtected = false;
+    // More than one name: the same file is someone else's too.
+    bool linked = false;
 };
 
 // A cursor of this process holds a write transaction on the file.
@@ -71,6 +73,9 @@ struct OpenTable {
     Schema schema;
     std::pair<dev_t, ino_t> id{};
     bool readOnly = true;
+    // Why a table opened for writing can only be read; empty when the file
+    // itself is read-only.
+    std::string readOnlyReason;
 };
 
 // Checks the file read-only first; only a file that proved to be one of our

@@ -77,6 +77,18 @@ SchemaRead readSchema(sqlite3* db, const std::string& table) {
     return out;
 }
 
+// Anything in the file beside its one table (a trigger, a view, an index,
+// another table) makes it someone else's: it is read, never written.
+bool onlyOurTable(sqlite3* db, const std::string& table) {
+    sqlite3_stmt* raw = nullptr;
+    const char* others = "SELECT count(*) FROM sqlite_master WHERE NOT (type = 'table' AND name = ?1)";
+    if (sqlite3_prepare_v2(db, others, -1, &raw, nullptr) != SQLITE_OK)
+        return false;
+    Stmt stmt(raw);
+    sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
+    return sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int64(raw, 0) == 0;
+}
+
 Result<Db> openDb(const std::string& path, const std::string& subject, int flags) {
     sqlite3* raw = nullptr;
     // A connection lives on one thread: no mutex around each call, which a
@@ -87,6 +99,8 @@ Result<Db> openDb(const std::string& path, const std::string& subject, int flags
     if (rc != SQLITE_OK)
         return Error{kOpenOp, subject, raw ? sqliteReason(raw) : sqlite3_errstr(rc)};
     sqlite3_extended_result_codes(raw, 1);
+    // Nothing stored in a file runs functions of its own choosing.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     // Two instances refilling one table wait for each other, within the
     // budget of the event at work.
     sqlite3_busy_handler(raw, waitForTable, const_cast<std::string*>(tableWaitName(subject)));
@@ -108,7 +122,12 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
         return db.error();
     SchemaRead read = readSchema(db->get(), table);
     bool readWrite = read.rc == SQLITE_READONLY_ROLLBACK;
-    if (!check.writeProtected && (readWrite || (forWriting && read.schema))) {
+    std::string notOurs;
+    if (check.linked)
+        notOurs = "the file has other names (hard links), so it is only read";
+    else if (read.schema && !onlyOurTable(db->get(), read.schema->table))
+        notOurs = "the file holds more than a Trovix table, so it is only read";
+    if (!check.writeProtected && notOurs.empty() && (readWrite || (forWriting && read.schema))) {
         db = openDb(path, subject, SQLITE_OPEN_READWRITE);
         if (!db)
             return db.error();
@@ -116,9 +135,11 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
     }
     if (!read.schema)
         return Error{kOpenOp, subject, read.problem};
-    OpenTable out{std::move(db).value(), std::move(*read.schema), check.id, true};
+    OpenTable out{std::move(db).value(), std::move(*read.schema), check.id, true, {}};
     // A write-protected file opens read-only; its rows can still be read.
     out.readOnly = sqlite3_db_readonly(out.db.get(), "main") != 0;
+    if (forWriting)
+        out.readOnlyReason = std::move(notOurs);
     if (forWriting && !out.readOnly) {
         sqlite3_exec(out.db.get(), kCacheSize, nullptr, nullptr, nullptr);
         // FULL: a committed refill survives a power loss too; a rollback

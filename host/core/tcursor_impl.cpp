@@ -359,7 +359,7 @@ std::optional<Error> TCursor::Impl::refusesChange() const {
     if (!db || txnLost)
         return Error{};
     if (readOnly)
-        return Error{kChangeOp, subject, "the file is read-only"};
+        return Error{kChangeOp, subject, readOnlyReason};
     if (!editMode)
         return Error{kChangeOp, subject, "the table is not in edit mode"};
     return std::nullopt;

@@ -38,6 +38,7 @@ struct TCursor::Impl {
     std::vector<std::string> quotedFields;
     std::pair<dev_t, ino_t> fileId{};
     bool readOnly = false;
+    std::string readOnlyReason = "the file is read-only";
     bool editMode = false;
     bool inTxn = false;
     bool txnLost = false;      // a failed change was rolled back; refuse the rest of it
