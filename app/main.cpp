@@ -3,19 +3,23 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QPixmap>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/picker.h"
+#include "app/display.h"
 #include "app/start_dir.h"
 #include "form/keyboard.h"
+#include "form/picker.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
 #include "host/core/host.h"
@@ -26,7 +30,7 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;      // bad command line, settings or start directory
+constexpr int kExitUsage = 2;      // bad command line, settings, start directory; no display
 constexpr int kExitSoftware = 70;  // the form's own definition is at fault
 
 // NOTE: standard output carries the picker's answer and nothing else.
@@ -86,6 +90,41 @@ int saveScreenshot(QWidget& window, const std::string& file) {
     return 0;
 }
 
+// Runs `then` once, from the event loop, after the window's first paint.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget& window, std::function<void()> then) : then_(std::move(then)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, then_);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+// The end of a run: nothing is left to write (the form's cursors commit as
+// each method ends), so the rows, the widgets and the rest go with the
+// process instead of being freed one by one. Sanitizer builds end the
+// usual way, so that their leak check still sees everything.
+[[noreturn]] void quickExit(trovix::form::TrovixForm& form, int status) {
+    form.closeTables();
+    std::fflush(stdout);
+    std::fflush(stderr);
+#if defined(__SANITIZE_ADDRESS__)
+    std::exit(status);
+#else
+    ::_exit(status);
+#endif
+}
+
 // The offscreen platform of --screenshot cannot keep a window's size
 // fixed and says so on every start; that is no news for the user.
 QtMessageHandler qtMessages = nullptr;
@@ -122,6 +161,16 @@ int main(int argc, char** argv) {
         fail(settings.error().message());
         return kExitUsage;
     }
+    // Before anything is installed: a start that cannot show its window
+    // leaves nothing behind.
+    if (auto missing = app::noDisplay()) {
+        if (!line.screenshot) {
+            fail(*missing +
+                 " (without a display, trovix --screenshot FILE writes the window as PNG)");
+            return kExitUsage;
+        }
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     // Volumes mounted now become drives; the drive list is made at start.
     if (settings->autoMount)
         settings.value().drives =
@@ -138,8 +187,6 @@ int main(int argc, char** argv) {
         start = *resolved;
     }
 
-    if (line.screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qtMessages = qInstallMessageHandler(quieterQtMessages);
     // Qt sees no option of ours: every argument was checked above.
     int qtArgc = 1;
@@ -158,9 +205,9 @@ int main(int argc, char** argv) {
         window.onFormReturn = [&](const std::string& value) {
             if (answered)
                 return;
-            auto answer = app::pickerAnswer(host, value, line.dos);
+            auto answer = form::pickerAnswer(host, value, line.dos);
             if (!answer) {
-                window.showStatus("Cannot hand back " + value + ": no drive holds it");
+                window.showStatus(answer.error().message());  // and the window stays
                 return;
             }
             answered = true;
@@ -170,8 +217,9 @@ int main(int argc, char** argv) {
         };
     }
 
-    auto created =
-        form::TrovixForm::create(host, window, form::FormOptions{playwaveLibrary(*settings)});
+    form::FormOptions options{playwaveLibrary(*settings)};
+    options.soundAfterPaint = true;
+    auto created = form::TrovixForm::create(host, window, std::move(options));
     if (!created) {
         fail(created.error().message());
         return kExitSoftware;
@@ -198,8 +246,14 @@ int main(int argc, char** argv) {
             fail(*start->note);  // a script that started the picker learns it too
         }
     }
+    AfterFirstPaint sound(window, [&trovix] { trovix->startSound(); });
     window.show();
-    if (line.screenshot)
-        return saveScreenshot(window, *line.screenshot);
-    return application.exec();
+    if (line.screenshot) {
+        const int status = saveScreenshot(window, *line.screenshot);
+        // The sound was asked for while the picture was taken; the run
+        // ends once the call has been made, as a run with a window does.
+        trovix->waitForSound();
+        quickExit(*trovix, status);
+    }
+    quickExit(*trovix, application.exec());
 }

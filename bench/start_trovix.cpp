@@ -110,7 +110,9 @@ int main(int argc, char** argv) {
     };
     bench::FirstPaint firstPaint(window, scroll ? std::function<void()>(scrollAndLeave)
                                                 : std::function<void()>([] { _exit(0); }));
-    auto created = form::TrovixForm::create(host, window, form::FormOptions{TROVIX_PLAYWAVE});
+    form::FormOptions options{TROVIX_PLAYWAVE};
+    options.soundAfterPaint = true;  // as the program does; the run ends at the first paint
+    auto created = form::TrovixForm::create(host, window, std::move(options));
     if (!created) {
         std::fprintf(stderr, "%s\n", created.error().message().c_str());
         return 70;

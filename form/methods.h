@@ -38,6 +38,8 @@ public:
     // Returns once the start-up sound has been asked for; it is asked for
     // off the window's thread.
     void waitForSound();
+    // Lets a sound held back until the window's first paint begin.
+    void startSound();
 
     // Page browseForm: start-up fill of the directory table.
     void pageOpen(EventInfo& eventInfo);
@@ -81,6 +83,7 @@ private:
     void addIfDirectory(FileSystem& fs2, AddRecord add);
     void scanRest(FileSystem& fs2, const std::string& pattern, AddRecord add);
     void playwav(const std::string& datei);
+    void playOffThread(std::string library, std::optional<std::string> hostFile);
 
     engine::Form& form_;
     Host& host_;
@@ -91,6 +94,9 @@ private:
     // Joined at the latest as the form goes (declared after playwave_, so
     // destroyed before it), so nothing of the sound runs after the form.
     std::jthread sound_;
+    // A sound asked for before the window let it begin.
+    std::optional<std::optional<std::string>> heldSound_;
+    bool soundStarted_ = false;
 
     // Objects the methods name, looked up once when the form opens.
     Object& drivesList;

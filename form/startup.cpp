@@ -68,8 +68,15 @@ void Methods::playwav(const std::string& datei) {
         return;
     }
     waitForSound();  // an earlier opening's call comes first
-    std::string library = *options_.playwaveLibrary;
     std::optional<std::string> hostFile = host_.toHost(datei);
+    if (options_.soundAfterPaint && !soundStarted_) {
+        heldSound_ = std::move(hostFile);
+        return;
+    }
+    playOffThread(*options_.playwaveLibrary, std::move(hostFile));
+}
+
+void Methods::playOffThread(std::string library, std::optional<std::string> hostFile) {
     try {
         sound_ = std::jthread([this, library, hostFile, windowCpu = sched_getcpu()] {
             leaveCpu(windowCpu);
@@ -81,7 +88,19 @@ void Methods::playwav(const std::string& datei) {
     }
 }
 
+void Methods::startSound() {
+    soundStarted_ = true;
+    if (heldSound_ && options_.playwaveLibrary) {
+        std::optional<std::string> hostFile = std::move(*heldSound_);
+        heldSound_.reset();
+        playOffThread(*options_.playwaveLibrary, std::move(hostFile));
+    }
+}
+
 void Methods::waitForSound() {
+    if (heldSound_) {
+        startSound();
+    }
     if (sound_.joinable()) {
         sound_.join();
     }

@@ -76,6 +76,14 @@ void TrovixForm::waitForSound() {
     methods_->waitForSound();
 }
 
+void TrovixForm::startSound() {
+    methods_->startSound();
+}
+
+void TrovixForm::closeTables() {
+    methods_->dirsTC.close();
+}
+
 void TrovixForm::moveTo(const std::string& dosDir) {
     std::string entry = dosDir;
     if (entry.empty() || entry.back() != '\\') {

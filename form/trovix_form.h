@@ -20,6 +20,10 @@ class Methods;
 struct FormOptions {
     // The playwave library's absolute path; nothing: no start-up sound.
     std::optional<std::string> playwaveLibrary;
+    // Loading the library competes with the window for the loader and the
+    // memory map; so a window holds the sound back until it has been painted
+    // and then calls startSound.
+    bool soundAfterPaint = false;
 };
 
 class TrovixForm {
@@ -39,6 +43,11 @@ public:
     // loaded and called off the window's thread, and joined at the latest
     // when the form is destroyed.
     void waitForSound();
+    // Lets a sound held back by soundAfterPaint begin.
+    void startSound();
+    // Closes the tables the form's cursors still hold, committing what
+    // they keep, for a process about to end without destroying the form.
+    void closeTables();
     // Moves to a directory as a double-click on it in the path list would.
     void moveTo(const std::string& dosDir);
 

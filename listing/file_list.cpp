@@ -11,18 +11,22 @@ void Methods::files() {
     FilesTc.empty();
     FilesTc.edit();
     FileSystem fs(host_);
-    SplitName split;
     if (fs.findFirst(ToSearch)) {
         do {
-            splitFullFileName(fs.fullName(), split);
             // A directory is kept out by its own type, not by its name: a file
             // SUB.TXT beside a directory SUB is still a file.
             const DirEntry* entry = fs.current();
-            if (split.name.empty() || (entry && entry->isDir)) {
+            if (!entry || entry->isDir) {
+                continue;
+            }
+            // The full name split gives the entry's own name back as its
+            // name part and extension, and an empty name part only for an
+            // empty name: the name is stored as the search found it.
+            if (entry->name.empty()) {
                 continue;
             }
             FilesTc.insertRecord();
-            FilesTc.setField("Files", split.name + split.ext);
+            FilesTc.setField("Files", entry->name);
         } while (fs.findNext());
     }
     FilesTc.endEdit();

@@ -82,16 +82,19 @@ void Methods::scanRest(FileSystem& fs2, const std::string& pattern, AddRecord ad
 // The normal handling of one search entry. NOTE: the search has already
 // followed links to learn each entry's type, so that answers isDir for the
 // entry without another trip to the disk per entry.
+// Most entries are files: the type is asked first, and only a directory's
+// full name is made.
 void Methods::addIfDirectory(FileSystem& fs2, AddRecord add) {
+    const DirEntry* entry = fs2.current();
+    if (!entry || !entry->isDir) {
+        return;
+    }
     std::string fullFileName = fs2.fullName();
     if (subStr(fullFileName, size(fullFileName), 1) != "\\") {
         fullFileName += "\\";
     }
-    const DirEntry* entry = fs2.current();
-    if (entry && entry->isDir) {
-        (dirsTC.*add)();
-        dirsTC.setField("directory", fullFileName);
-    }
+    (dirsTC.*add)();
+    dirsTC.setField("directory", fullFileName);
 }
 
 void Methods::currPathOpen(EventInfo& eventInfo) {

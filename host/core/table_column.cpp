@@ -61,6 +61,8 @@ Result<Column> readColumn(const Host& host, std::string_view alias, std::string_
     }
     if (rc != SQLITE_DONE)
         return Error{kReadOp, name, sqliteReason(db)};
+    stmt.reset();
+    keepIdleTable(*path, std::move(opened).value(), false);
     return Column(std::move(out));
 }
 

@@ -145,8 +145,14 @@ FileCheck checkFile(const std::string& path) {
                    std::uint64_t{pages} * pageSize > static_cast<std::uint64_t>(st.st_size)) {
             out.problem = "file is truncated";
         } else if (!hotJournal) {
-            FileStamp stamp{
-                out.id, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), {}};
+            FileStamp stamp{out.id,
+                            st.st_size,
+                            nanoseconds(st.st_mtim),
+                            nanoseconds(st.st_ctim),
+                            st.st_mode,
+                            st.st_uid,
+                            st.st_gid,
+                            {}};
             std::memcpy(stamp.version.data(), h + kVersionOffset, stamp.version.size());
             out.stamp = stamp;
         }

@@ -39,6 +39,11 @@ struct FileStamp {
     std::pair<dev_t, ino_t> id{};
     off_t size = 0;
     std::int64_t mtimeNs = 0, ctimeNs = 0;
+    // Times have the grain of the system's clock tick; a change of mode or
+    // owner right after a commit may leave them as they were.
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
     std::array<unsigned char, 16> version{};
     bool operator==(const FileStamp&) const = default;
 };
@@ -100,6 +105,14 @@ void forgetRefill(std::pair<dev_t, ino_t> id);
 std::optional<Column> rememberedColumn(std::pair<dev_t, ino_t> id,
                                        const std::optional<FileStamp>& stamp,
                                        std::string_view field);
+
+// A connection no cursor uses any more, kept with the file's stamp as it
+// was given back; taken again only while the file still has that stamp.
+// NOTE: one thread only.
+void keepIdleTable(const std::string& path, OpenTable table, bool forWriting);
+std::optional<OpenTable> takeIdleTable(const std::string& path, const FileStamp& stamp,
+                                       bool forWriting);
+void dropIdleTables();
 
 int fieldIndex(const std::vector<std::string>& fields, std::string_view name);
 

@@ -116,18 +116,34 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
     const FileCheck check = checked ? *checked : checkFile(path);
     if (check.problem)
         return Error{kOpenOp, subject, *check.problem};
+    if (check.stamp) {
+        if (auto kept = takeIdleTable(path, *check.stamp, forWriting))
+            return std::move(*kept);
+    }
     const std::string table = tableNameOf(path);
-    auto db = openDb(path, subject, SQLITE_OPEN_READONLY);
+    // A writer opens read-write at once: opening and reading the schema
+    // write nothing, and a file that is not one of ours is refused below
+    // before anything is written. Only a journal left behind is rolled
+    // back, as a read-only open would have led to as well.
+    const bool writable = forWriting && !check.writeProtected && !check.linked;
+    auto db = openDb(path, subject, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     if (!db)
         return db.error();
     SchemaRead read = readSchema(db->get(), table);
-    bool readWrite = read.rc == SQLITE_READONLY_ROLLBACK;
     std::string notOurs;
     if (check.linked)
         notOurs = "the file has other names (hard links), so it is only read";
     else if (read.schema && !onlyOurTable(db->get(), read.schema->table))
         notOurs = "the file holds more than a Trovix table, so it is only read";
-    if (!check.writeProtected && notOurs.empty() && (readWrite || (forWriting && read.schema))) {
+    if (writable && !notOurs.empty()) {
+        // Someone else's file: this connection must not be able to write it.
+        db = openDb(path, subject, SQLITE_OPEN_READONLY);
+        if (!db)
+            return db.error();
+        read = readSchema(db->get(), table);
+    }
+    bool readWrite = !writable && notOurs.empty() && read.rc == SQLITE_READONLY_ROLLBACK;
+    if (!check.writeProtected && readWrite) {
         db = openDb(path, subject, SQLITE_OPEN_READWRITE);
         if (!db)
             return db.error();

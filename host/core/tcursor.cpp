@@ -48,6 +48,7 @@ bool TCursor::open(std::string_view name) {
     OpenTable& opened = result.value();
     t.db = std::move(opened.db);
     t.table = quoteId(opened.schema.table);
+    t.schema = opened.schema;
     t.fields = std::move(opened.schema.fields);
     for (const auto& f : t.fields)
         t.quotedFields.push_back(quoteId(f));
@@ -75,8 +76,11 @@ void TCursor::close() {
     Impl& t = *impl_;
     if (!t.db)
         return;
-    if (Status s = t.commit(); !s)
+    bool sound = true;
+    if (Status s = t.commit(); !s) {
         fail(t.abort(s.error()));
+        sound = false;
+    }
     t.editMode = false;
     t.txnLost = false;
     t.selectBlock.reset();
@@ -87,6 +91,10 @@ void TCursor::close() {
     t.insertAt.reset();
     t.deleteAll.reset();
     t.updates.clear();
+    if (sound)
+        keepIdleTable(t.path,
+                      OpenTable{std::move(t.db), t.schema, t.fileId, t.readOnly, t.readOnlyReason},
+                      true);
     t.db.reset();
     t.at = Impl::At::None;
     t.blockValid = false;

@@ -33,7 +33,8 @@ constexpr int kBatchRows = 256;
 struct TCursor::Impl {
     detail::Db db;  // declared first: the statements below are finalized before it closes
     std::string subject;
-    std::string table;  // quoted
+    std::string table;      // quoted
+    detail::Schema schema;  // as read from the file, for the connection's next user
     std::vector<std::string> fields;
     std::vector<std::string> quotedFields;
     std::pair<dev_t, ino_t> fileId{};

@@ -67,6 +67,23 @@ TEST_F(StartUpSound, TheFormOpensWithoutWaitingForTheLibrary) {
     EXPECT_EQ(outcome, "");
 }
 
+TEST_F(StartUpSound, AWindowCanHoldItBackUntilItHasBeenPainted) {
+    form::FormOptions held{TROVIX_TEST_LIB};
+    held.soundAfterPaint = true;
+    // Never let begin: destroying the form joins any call already made.
+    h.start(held);
+    h.trovix.reset();
+    EXPECT_TRUE(splitTerminated(readFile(log), '\n').empty());
+
+    h.start(held);
+    h.trovix->startSound();
+    EXPECT_EQ(played(), std::vector<std::string>{h.winDir + "/tataa.wav"});
+
+    // Waiting for it lets it begin too.
+    h.start(held);
+    EXPECT_EQ(played().size(), 2u);
+}
+
 TEST_F(StartUpSound, TheCallIsMadeBeforeTheFormIsGone) {
     h.start({TROVIX_TEST_LIB});
     h.trovix.reset();  // no waiting: destroying the form waits for the call

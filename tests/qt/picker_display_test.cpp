@@ -139,17 +139,18 @@ protected:
     // it, and gives what the program printed and its status.
     Outcome pick(const std::vector<std::string>& options,
                  const std::function<void(const std::string& window)>& act) {
+        return pickIn(dir.path(), config, {"--start", "C:\\DATA\\My Files"}, options, act);
+    }
+    Outcome pickIn(const std::string& workDir, const std::string& settings,
+                   const std::vector<std::string>& start, const std::vector<std::string>& options,
+                   const std::function<void(const std::string& window)>& act) {
         Launch launch;
-        launch.argv = {TROVIX_TEST_BINARY_DIR "/bin/trovix",
-                       "--config",
-                       config,
-                       "--pick",
-                       "--start",
-                       "C:\\DATA\\My Files"};
+        launch.argv = {TROVIX_TEST_BINARY_DIR "/bin/trovix", "--config", settings, "--pick"};
+        launch.argv.insert(launch.argv.end(), start.begin(), start.end());
         launch.argv.insert(launch.argv.end(), options.begin(), options.end());
         launch.env = homeEnvironment(dir / "home");
         launch.env.push_back("DISPLAY=" + server.display());
-        launch.workDir = dir.path();
+        launch.workDir = workDir;
         launch.outFile = dir / "trovix.out";
         launch.errFile = dir / "trovix.err";
         const pid_t trovix = startProgram(launch);
@@ -221,6 +222,27 @@ TEST_F(PickerDisplayTest, TheKeyboardAloneChoosesOrLeaves) {
     const Outcome left = pick({}, keys({"Escape"}));
     EXPECT_EQ(left.status, 1) << left.err;
     EXPECT_EQ(left.out, "");
+}
+
+// A first start in an empty drive root has no directory to hand back: OK
+// says so on the status line, prints nothing and leaves the window open.
+TEST_F(PickerDisplayTest, OkWithNothingChosenPrintsNothingAndKeepsTheWindow) {
+    const std::string root = dir.mkdir("empty");
+    const std::string settings =
+        dir.write("empty.ini", "[Drives]\nC=" + root + "\nH=" + dir.path() + "/home\n");
+    for (const char* form : {"--dos", ""}) {
+        SCOPED_TRACE(form);
+        const std::vector<std::string> options =
+            *form ? std::vector<std::string>{form} : std::vector<std::string>{};
+        const Outcome r = pickIn(root, settings, {}, options, [&](const std::string& window) {
+            clickOn("#Schalter3")(window);
+            const Outcome still = xdotool({"search", "--onlyvisible", "--name", "^Trovix$"});
+            EXPECT_EQ(still.status, 0) << "the window went";
+            keys({"Escape"})(window);
+        });
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // writes where, and --screenshot with no display.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <QImage>
 
 #include "tests/qt/program_runner.h"
@@ -23,11 +25,12 @@ protected:
 
     // Runs the program with a clean environment: no display, and a home of
     // its own, so that what it installs lands in the temporary tree.
-    Outcome run(const std::vector<std::string>& args) {
+    Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
         Launch launch;
         launch.argv = {TROVIX_TEST_BINARY_DIR "/bin/trovix"};
         launch.argv.insert(launch.argv.end(), args.begin(), args.end());
         launch.env = homeEnvironment(dir / "home");
+        launch.env.insert(launch.env.end(), env.begin(), env.end());
         launch.workDir = dir.path();
         launch.outFile = dir / "stdout";
         launch.errFile = dir / "stderr";
@@ -92,6 +95,56 @@ TEST_F(ProgramTest, ScreenshotWithoutADisplayWritesTheWindowAndPrintsNothing) {
         EXPECT_EQ(image.pixelColor(565, 305), QColor(192, 192, 192));
         ::unlink(shot.c_str());
     }
+}
+
+// A display number no X server of this machine answers on.
+std::string unusedDisplay() {
+    for (int n = 917;; ++n) {
+        struct stat st;
+        if (::stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) != 0)
+            return ":" + std::to_string(n);
+    }
+}
+
+struct NoDisplayCase {
+    const char* what;
+    std::vector<std::string> env;
+    std::string names;  // how the one line names the display
+};
+
+// Without a usable display the program says so in one line and stops with
+// status 2; --screenshot needs none and writes the window all the same.
+TEST_F(ProgramTest, NoUsableDisplayIsOneLineAndStatusTwoButScreenshotsWork) {
+    const std::string gone = unusedDisplay();
+    const std::vector<NoDisplayCase> cases = {
+        {"DISPLAY not set", {}, "DISPLAY is not set"},
+        {"DISPLAY empty", {"DISPLAY="}, "DISPLAY is empty"},
+        {"no server there", {"DISPLAY=" + gone}, "the display " + gone},
+        {"X asked for by name", {"DISPLAY=" + gone, "QT_QPA_PLATFORM=xcb"}, "the display " + gone},
+    };
+    const std::string shot = dir / "shot.png";
+    for (const NoDisplayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = run({"--config", config, "--pick"}, c.env);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        // One line and nothing else: no word from the toolkit.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(ownLines(r.err), r.err);
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--screenshot"), std::string::npos) << r.err;
+    }
+    // Stopped before it installed anything.
+    struct stat st;
+    EXPECT_NE(::stat((dir / "home/data/trovix").c_str(), &st), 0);
+    for (const NoDisplayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome s = run({"--config", config, "--screenshot", shot}, c.env);
+        EXPECT_EQ(s.status, 0) << s.err;
+        EXPECT_EQ(QImage(QString::fromStdString(shot)).width(), 569);
+        ::unlink(shot.c_str());
+    }
+    EXPECT_EQ(::stat((dir / "home/data/trovix").c_str(), &st), 0);  // a start does install
 }
 
 struct StartCase {

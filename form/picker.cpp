@@ -1,0 +1,28 @@
+// The directory picker's answer.
+#include "form/picker.h"
+
+#include <sys/stat.h>
+
+#include "host/core/host.h"
+
+namespace trovix::form {
+
+Result<std::string> pickerAnswer(const Host& host, const std::string& value, bool dos) {
+    // A script would cd into whatever it is given: an empty line or a
+    // directory that is gone is a failure, not an answer.
+    if (value.empty())
+        return Error{"Cannot hand back a directory", "", "none is chosen"};
+    auto path = host.toHost(value);
+    if (!path)
+        return Error{"Cannot hand back", value, "no drive holds it"};
+    struct stat st;
+    if (::stat(path->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Error{"Cannot hand back", value, "the directory no longer exists"};
+    if (dos)
+        return value;
+    if (path->empty() || path->back() != '/')
+        *path += '/';
+    return *path;
+}
+
+}  // namespace trovix::form
