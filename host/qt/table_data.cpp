@@ -52,6 +52,8 @@ Result<TableData> readFirstTable(const std::string& hostPath, const std::string&
     Db db(raw);
     if (rc != SQLITE_OK)
         return fail(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc));
+    // Nothing stored in the file runs functions of its own choosing.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     auto prepare = [&](const std::string& sql) {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &s, nullptr);
