@@ -5,7 +5,7 @@ set -eu
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 PACKAGES="build-essential cmake pkg-config git \
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev \
-  libsqlite3-dev sqlite3 \
+  libsqlite3-dev sqlite3 libicu-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libasound2-dev libcanberra-dev \
   fonts-liberation xvfb xauth xdg-utils xdotool \

@@ -7,36 +7,19 @@
 #include <vector>
 
 #include "host/core/text.h"
+#include "host/core/unicode.h"
 
 namespace trovix {
 
 namespace {
 
-// Bytes of the UTF-8 character starting at name[i]; a byte that does not
-// start a well-formed sequence counts as one character on its own.
-std::size_t charLength(std::string_view name, std::size_t i) {
-    auto lead = static_cast<unsigned char>(name[i]);
-    std::size_t len = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
-    if (len == 1 || i + len > name.size())
-        return 1;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80)
-            return 1;
-    }
-    return len;
-}
-
-// Equal characters at pat[p] and name[n], ASCII case ignored; the length
-// of the character, or 0 when they differ.
-std::size_t sameChar(std::string_view pat, std::size_t p, std::string_view name, std::size_t n) {
+// Equal characters at pat[p] and name[n], case ignored over all of
+// Unicode: the length of the name's character, or 0 when they differ. The
+// pattern's character is `patLen` bytes long.
+std::size_t sameChar(std::string_view pat, std::size_t p, std::size_t patLen, std::string_view name,
+                     std::size_t n) {
     const std::size_t len = charLength(name, n);
-    if (charLength(pat, p) != len)
-        return 0;
-    for (std::size_t k = 0; k < len; ++k) {
-        if (foldAscii(pat[p + k]) != foldAscii(name[n + k]))
-            return 0;
-    }
-    return len;
+    return sameCharIgnoringCase(pat, p, patLen, name, n, len) ? len : 0;
 }
 
 // Plain `*` and `?` matching, character by character, so that neither a
@@ -57,8 +40,9 @@ bool matchPlain(std::string_view pat, std::string_view name, std::size_t& steps)
         } else if (p < pat.size() && pat[p] == '?') {
             ++p;
             n += charLength(name, n);
-        } else if (p < pat.size() && (len = sameChar(pat, p, name, n)) > 0) {
-            p += len;
+        } else if (p < pat.size() &&
+                   (len = sameChar(pat, p, charLength(pat, p), name, n)) > 0) {
+            p += charLength(pat, p);
             n += len;
         } else if (starP != std::string_view::npos) {
             p = starP + 1;
@@ -146,7 +130,8 @@ bool matchPrefixes(std::string_view pat, const std::size_t* endBytes, std::size_
             const Token& token = t.tokens[i];
             if (token.kind == Token::Star)
                 reach(next, i);
-            else if (token.kind == Token::Any || sameChar(pat, token.offset, name, n) == len)
+            else if (token.kind == Token::Any ||
+                     sameChar(pat, token.offset, token.length, name, n) == len)
                 reach(next, i + 1);
         }
         now.swap(next);
@@ -203,7 +188,9 @@ bool endsWithAscii(std::string_view name, std::string_view tail) {
 bool matchWildcard(std::string_view pattern, std::string_view name, std::size_t* steps) {
     std::size_t counted = 0;
     std::size_t& count = steps ? *steps : counted;
-    if (isStarThenAscii(pattern)) {
+    // A character outside ASCII may fold to an ASCII one (the Kelvin sign
+    // to "k"), so only a name of plain ASCII takes the shortcut.
+    if (isStarThenAscii(pattern) && isAscii(name)) {
         count += name.size();
         return endsWithAscii(name, pattern.substr(1));
     }
@@ -249,51 +236,8 @@ bool isLiteralPattern(std::string_view pattern) {
     return pattern.find_first_of("*?") == std::string_view::npos;
 }
 
-// Compares runs of digits by value (leading zeros ignored, any length) and
-// other bytes by their ASCII-folded value. Returns <0, 0 or >0.
-static int naturalCompare(std::string_view a, std::string_view b) {
-    // Names in one directory often share a long prefix: skip the equal bytes
-    // at once, backing up to the start of a digit run they end inside, since
-    // that run has to be compared as a number.
-    std::size_t common = 0;
-    const std::size_t shorter = std::min(a.size(), b.size());
-    while (common < shorter && a[common] == b[common])
-        ++common;
-    while (common > 0 && isAsciiDigit(a[common - 1]))
-        --common;
-    std::size_t i = common, j = common;
-    while (i < a.size() && j < b.size()) {
-        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
-            while (i < a.size() && a[i] == '0')
-                ++i;
-            while (j < b.size() && b[j] == '0')
-                ++j;
-            std::size_t ei = i, ej = j;
-            while (ei < a.size() && isAsciiDigit(a[ei]))
-                ++ei;
-            while (ej < b.size() && isAsciiDigit(b[ej]))
-                ++ej;
-            if (ei - i != ej - j)
-                return ei - i < ej - j ? -1 : 1;
-            for (; i < ei; ++i, ++j) {
-                if (a[i] != b[j])
-                    return a[i] < b[j] ? -1 : 1;
-            }
-            continue;
-        }
-        unsigned char ca = foldAscii(a[i]), cb = foldAscii(b[j]);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i == a.size())
-        return j == b.size() ? 0 : -1;
-    return 1;
-}
-
 bool naturalLess(std::string_view a, std::string_view b) {
-    int c = naturalCompare(a, b);
+    int c = collateNames(a, b);
     if (c != 0)
         return c < 0;
     // string_view compares bytes as unsigned, like memcmp.

@@ -59,7 +59,8 @@ TEST(MatchWildcard, FollowsWindowsRulesIgnoringCase) {
         {"*.txt", "a.txt.txt", true},
         {"README.TXT", "readme.txt", true},
         {"README.TXT", "readme.txt2", false},
-        {"\xc3\x89*", "\xc3\xa9t\xc3\xa9", false},  // É is not é here
+        {"\xc3\x89*", "\xc3\xa9t\xc3\xa9", true},  // É is é, case ignored
+        {"\xc9*", "\xe9t\xe9", false},             // but bytes that are no UTF-8 stay bytes
         // A final ".*" also stands for no extension.
         {"A?C.*", "ABC", true},
         {"A?C.*", "abc.txt", true},
@@ -164,17 +165,19 @@ TEST(IsLiteralPattern, OnlyStarAndQuestionMarkAreWild) {
 }
 
 TEST(NaturalLess, OrdersNumbersByValueIgnoringCaseThenByBytes) {
+    // The root collation (the tests run in the C locale).
     const std::vector<std::string> sorted = {
-        "a1",  // a digit sorts before a letter
-        "a_",  // '_' sorts before the letters, which compare as lower case
+        "a_",  // punctuation sorts before the digits
+        "a1",  // a digit before a letter
         "alpha",
         "Beta",
+        "\xc3\xa9t\xc3\xa9",  // an accented letter beside its base letter
         "file",
         "file1",
         "file1a",
-        "File2.txt",  // same as the next two ignoring case and zeros: bytes decide
-        "file02.txt",
+        "file02.txt",  // equal to the next ignoring zeros: bytes decide
         "file2.txt",
+        "File2.txt",  // the same ignoring case: lower case first
         "file10.txt",
         "file99.txt",
         "file100.txt",
@@ -184,8 +187,7 @@ TEST(NaturalLess, OrdersNumbersByValueIgnoringCaseThenByBytes) {
         "x0",
         "x00",
         "zeta",
-        "\xc3\xa9t\xc3\xa9",  // bytes above ASCII after the letters
-        "\xff",
+        "\xff",  // a byte that is no UTF-8 goes as U+FFFD, after every letter
     };
     std::vector<std::string> shuffled = sorted;
     std::mt19937 rng(42);
