@@ -13,8 +13,22 @@ Error bad(const std::string& reason) {
 
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
+    std::optional<std::string> positional;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
+        if (optionsEnded || option == "-" || option.rfind("-", 0) != 0) {
+            if (positional)
+                return bad("one directory at most, not both " + *positional + " and " + option);
+            if (option.empty())
+                return bad("the directory argument is empty");
+            positional = option;
+            continue;
+        }
+        if (option == "--") {
+            optionsEnded = true;
+            continue;
+        }
         std::optional<std::string> attached;
         if (const auto eq = option.find('=');
             option.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -54,12 +68,16 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
             done = flag(line.help);
         else if (option == "--version")
             done = flag(line.version);
-        else if (option.rfind("-", 0) == 0)
-            done = bad("unknown option " + option);
         else
-            done = bad("unexpected argument " + option);
+            done = bad("unknown option " + option);
         if (!done)
             return done.error();
+    }
+    if (positional) {
+        if (line.start)
+            return bad("a start directory given twice: --start " + *line.start + " and " +
+                       *positional);
+        line.start = positional;
     }
     if (line.dos && !line.pick)
         return bad("option --dos needs --pick");
@@ -68,9 +86,9 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
 
 std::string usage() {
     return "Usage: trovix [--config FILE] [--start DIR] [--pick [--dos]] [--screenshot FILE]\n"
-           "              [--help] [--version]\n"
+           "              [--help] [--version] [DIR]\n"
            "\n"
-           "A file navigator and directory picker.\n"
+           "A file navigator and directory picker. A lone DIR is --start DIR.\n"
            "\n"
            "  --config FILE      read the settings from FILE (default: $TROVIX_CONFIG,\n"
            "                     else ~/.config/trovix/host.ini)\n"
@@ -85,11 +103,30 @@ std::string usage() {
            "  --help             show this help and exit\n"
            "  --version          show the version and exit\n"
            "\n"
-           "Keys: Tab moves between the lists and the pattern field, the arrows select,\n"
-           "Enter acts as a double-click, F5 refreshes, Alt+O is OK, Escape is Exit.\n"
+           "Keys: Tab moves between the lists and the two fields, the arrows select,\n"
+           "Enter acts as a double-click (in the chosen path, goes to the path typed),\n"
+           "Backspace or Alt+Up goes up one level, Menu or Shift+F10 opens the item's\n"
+           "menu, F5 refreshes, Alt+O is OK, Escape is Exit.\n"
+           "\n"
+           "Settings: [Sound] Enabled = 0 in the settings file silences the start-up sound.\n"
            "\n"
            "Exit status: 0 on success, 1 when the picker is closed without a choice,\n"
-           "2 for a bad command line, settings file or start directory.\n";
+           "the screenshot cannot be written or the display goes away, 2 for a bad\n"
+           "command line, settings file or start directory, or no usable display,\n"
+           "70 for an internal error.\n"
+           "\n"
+           "Report bugs as \"Reporting bugs\" in README.md tells; it is installed "
+           "in\n" TROVIX_DOCDIR ".\n";
+}
+
+std::string versionText() {
+    return "trovix " TROVIX_VERSION
+           "\n"
+           "Copyright (C) " TROVIX_COPYRIGHT_YEAR
+           " the Trovix authors\n"
+           "License: MIT <https://opensource.org/licenses/MIT>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace trovix::app

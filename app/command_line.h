@@ -11,7 +11,7 @@ namespace trovix::app {
 
 struct CommandLine {
     std::optional<std::string> config;      // --config FILE
-    std::optional<std::string> start;       // --start DIR
+    std::optional<std::string> start;       // --start DIR, or a lone DIR
     std::optional<std::string> screenshot;  // --screenshot FILE
     bool pick = false;                      // --pick
     bool dos = false;                       // --dos, with --pick only
@@ -20,11 +20,16 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program name. Options take their value as
-// the next argument or after '=' (--config=FILE). An unknown option, a
-// missing value or a stray argument is an Error.
+// the next argument or after '=' (--config=FILE). One argument that is no
+// option is the start directory, as a file manager's "Open with" gives it;
+// after "--" every argument is one. An unknown option, a missing value, a
+// second directory or a directory given both ways is an Error.
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args);
 
-// The --help text.
+// The --help text; it ends with where to report bugs.
 std::string usage();
+
+// The --version text: version, copyright and licence.
+std::string versionText();
 
 }  // namespace trovix::app

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
@@ -46,8 +47,11 @@ std::string currentDirectory() {
 }
 
 // The installed playwave library lies at a fixed place relative to the
-// program, in the build tree and under an install prefix alike.
+// program, in the build tree and under an install prefix alike. With the
+// sound turned off there is none, so the library is never loaded.
 std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
+    if (!settings.soundEnabled)
+        return std::nullopt;
     if (settings.playwaveLibrary)
         return settings.playwaveLibrary;
     std::vector<char> buffer(PATH_MAX);
@@ -56,7 +60,7 @@ std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
         return std::nullopt;
     std::string exe(buffer.data(), static_cast<std::size_t>(n));
     const std::string library =
-        exe.substr(0, exe.find_last_of('/')) + "/" TROVIX_LIBDIR_REL "/libplaywave.so";
+        exe.substr(0, exe.find_last_of('/')) + "/" TROVIX_LIBDIR_REL "/libplaywave.so.1";
     if (::access(library.c_str(), R_OK) != 0)
         return std::nullopt;
     return library;
@@ -88,6 +92,14 @@ int saveScreenshot(QWidget& window, const std::string& file) {
         return 1;
     }
     return 0;
+}
+
+// The menu's icon, built into the program at each size it is drawn for.
+QIcon windowIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/desktop/icons/trovix-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 // Runs `then` once, from the event loop, after the window's first paint.
@@ -150,7 +162,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (line.version) {
-        std::printf("trovix %s\n", TROVIX_VERSION);
+        std::fputs(app::versionText().c_str(), stdout);
         return 0;
     }
 
@@ -193,6 +205,8 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("trovix"));
     QApplication::setApplicationVersion(QStringLiteral(TROVIX_VERSION));
+    QApplication::setWindowIcon(windowIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("trovix"));
 
     qt::FormWindow window(host, &form::pictureXpm);
     bool answered = false;
@@ -234,13 +248,15 @@ int main(int argc, char** argv) {
     for (const Error& failure : installFailures)
         host.report(failure);
 
-    trovix->open();
+    if (start)
+        trovix->openAndMoveTo(start->dos);
+    else
+        trovix->open();
     if (std::getenv("TROVIX_SHOW_LIBRARIES")) {
         trovix->waitForSound();  // the library is loaded off the window's thread
         showLoadedLibraries();
     }
     if (start) {
-        trovix->moveTo(start->dos);
         if (start->note) {
             window.showStatus(*start->note);
             fail(*start->note);  // a script that started the picker learns it too

@@ -125,10 +125,11 @@ int main(int argc, char** argv) {
     host.setReporter([&window](const std::string& text) { window.showStatus(text); });
     for (const Error& failure : installFailures)
         host.report(failure);
-    trovix->open();
-    phase("open");
     if (argc >= 5)
-        trovix->moveTo(argv[4]);
+        trovix->openAndMoveTo(argv[4]);
+    else
+        trovix->open();
+    phase("open");
     window.show();
     phase("show");
     return application.exec();

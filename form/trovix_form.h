@@ -50,6 +50,9 @@ public:
     void closeTables();
     // Moves to a directory as a double-click on it in the path list would.
     void moveTo(const std::string& dosDir);
+    // open, then moveTo: the path list is bound once, to the new listing,
+    // and the rows the move replaces are never read into it.
+    void openAndMoveTo(const std::string& dosDir);
 
 private:
     TrovixForm() = default;

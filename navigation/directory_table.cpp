@@ -31,7 +31,11 @@ void Methods::pageOpen(EventInfo& eventInfo) {
         scanSubdirectories(fs2, nextDown, ScanUse::StartUp, currentPath);
         dirsTC.endEdit();
     }
-    pathsList.setDataSource(std::string("[") + aliasverz + "dirs.directory]");
+    // A move that follows at once binds the list to the rows it writes;
+    // the old rows would be read only to be replaced.
+    if (!moveFollows) {
+        pathsList.setDataSource(std::string("[") + aliasverz + "dirs.directory]");
+    }
     dirsTC.close();
 
     dirsTC.open(std::string(aliasverz) + "files.db");

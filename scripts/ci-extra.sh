@@ -1,7 +1,8 @@
 #!/bin/sh
-# After the main tests: the slow reliability tests with bounded counts, short
-# fuzz runs, and the whole suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Counts and times can be raised for a long run:
+# After the main tests: the Debian package built and checked, the slow
+# reliability tests with bounded counts, short fuzz runs, and the whole
+# suite built with AddressSanitizer and UndefinedBehaviorSanitizer. Counts
+# and times can be raised for a long run:
 #   TROVIX_KILLS (100), TROVIX_REFILLS (200), TROVIX_FUZZ_SECONDS (30 per target)
 set -eu
 cd "$(dirname "$0")/.."
@@ -10,6 +11,9 @@ build=${TROVIX_BUILD_DIR:-build}
 asan=${TROVIX_ASAN_BUILD_DIR:-build-asan}
 fuzz=${TROVIX_FUZZ_BUILD_DIR:-build-fuzz}
 step() { printf '\n== %s ==\n' "$*"; }
+
+step "the Debian package: build it, check its contents and lintian"
+tests/package/check.sh
 
 step "slow reliability tests: kills during refills, two instances at once"
 cmake -S . -B "$build" -DTROVIX_TESTS=ON -DTROVIX_SLOW_TESTS=ON >/dev/null

@@ -1,15 +1,64 @@
 #!/bin/sh
-# Installs every Debian package Trovix needs to build, run and test.
-# Safe to run again: apt-get skips what is already there.
+# Installs the Debian packages Trovix needs, with apt-get, in two sets:
+#   --run   what building and running the program needs
+#   --test  what the tests, benchmarks, sanitizer and fuzzing runs and the
+#           Debian package need on top of that
+# Options may be combined; none means both sets. Safe to run again: only
+# what is missing is installed. One package a line, in the set it serves.
 set -eu
+RUN_PACKAGES="
+  build-essential
+  cmake
+  pkg-config
+  qt6-base-dev
+  qt6-base-dev-tools
+  libgl-dev
+  libxcb1-dev
+  libsqlite3-dev
+  libicu-dev
+  libasound2-dev
+  libcanberra-dev
+  fonts-liberation
+  xdg-utils
+"
+TEST_PACKAGES="
+  git
+  sqlite3
+  libgtest-dev
+  libgmock-dev
+  googletest
+  libbenchmark-dev
+  xvfb
+  xauth
+  xdotool
+  x11-utils
+  clang
+  libclang-rt-14-dev
+  desktop-file-utils
+  appstream
+  groff-base
+  python3
+  lintian
+"
+
+sets=""
+for arg in "$@"; do
+  case $arg in
+    --run) sets="$sets run" ;;
+    --test) sets="$sets test" ;;
+    *) echo "usage: $0 [--run] [--test]" >&2; exit 2 ;;
+  esac
+done
+[ -n "$sets" ] || sets="run test"
+PACKAGES=""
+for set in $sets; do
+  case $set in
+    run) PACKAGES="$PACKAGES $RUN_PACKAGES" ;;
+    test) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;
+  esac
+done
+
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-PACKAGES="build-essential cmake pkg-config git \
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev \
-  libsqlite3-dev sqlite3 libicu-dev \
-  libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  libasound2-dev libcanberra-dev \
-  fonts-liberation xvfb xauth xdg-utils xdotool \
-  clang libclang-rt-14-dev"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

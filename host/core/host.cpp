@@ -150,7 +150,7 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
             hostArgs.push_back(a);
         }
     }
-    Status started = launchDetached(path, hostArgs);
+    Status started = launch_ ? launch_(path, hostArgs) : launchDetached(path, hostArgs);
     if (!started) {
         // Name the program as the form and the user know it.
         Error e = started.error();

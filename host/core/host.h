@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/core/result.h"
@@ -54,10 +55,17 @@ public:
     // argument. A failure is reported on the status line and returned.
     Status execute(std::string_view program, const std::vector<std::string>& args = {});
 
+    // What `execute` hands the resolved program and arguments to; by default
+    // launchDetached. The form's tests put in one that records each request.
+    using Launch =
+        std::function<Status(const std::string& hostPath, const std::vector<std::string>& args)>;
+    void setLaunch(Launch launch) { launch_ = std::move(launch); }
+
 private:
     Settings settings_;
     std::string hostWorkingDir_;
     Reporter reporter_;
+    Launch launch_;
 };
 
 // splitFullFileName("C:\DATA\README.TXT") gives drive "C:", path "\DATA\",

@@ -62,12 +62,12 @@ struct SettingsParser {
         if (text.back() != ']')
             return lineError(line, std::string(text), "a section header ends in ]");
         const std::string name = toUpperAscii(trim(text.substr(1, text.size() - 2)));
-        static const std::set<std::string> known = {"DRIVES", "ALIASES", "WINDOWS", "LIBRARIES",
-                                                    "SEARCH"};
+        static const std::set<std::string> known = {"DRIVES",    "ALIASES", "WINDOWS",
+                                                    "LIBRARIES", "SEARCH",  "SOUND"};
         if (!known.contains(name)) {
             return lineError(line, std::string(text),
                              "unknown section (known: [Drives], [Aliases], [Windows], "
-                             "[Libraries], [Search])");
+                             "[Libraries], [Search], [Sound])");
         }
         section = name;
         return {};
@@ -140,6 +140,11 @@ struct SettingsParser {
             out.playwaveLibrary = path;
             return {};
         }
+        if (section == "SOUND") {
+            if (upper == "ENABLED")
+                return needBoolean(out.soundEnabled);
+            return lineError(line, label, "unknown setting (known: Enabled)");
+        }
         // SEARCH
         if (upper == "SHOWHIDDEN")
             return needBoolean(out.showHidden);
@@ -147,11 +152,9 @@ struct SettingsParser {
     }
 
     std::string sectionLabel() const {
-        static const std::map<std::string, std::string> spelled = {{"DRIVES", "Drives"},
-                                                                   {"ALIASES", "Aliases"},
-                                                                   {"WINDOWS", "Windows"},
-                                                                   {"LIBRARIES", "Libraries"},
-                                                                   {"SEARCH", "Search"}};
+        static const std::map<std::string, std::string> spelled = {
+            {"DRIVES", "Drives"},       {"ALIASES", "Aliases"}, {"WINDOWS", "Windows"},
+            {"LIBRARIES", "Libraries"}, {"SEARCH", "Search"},   {"SOUND", "Sound"}};
         auto it = spelled.find(section);
         return it == spelled.end() ? section : it->second;
     }

@@ -1,5 +1,5 @@
 // The host's settings file: drives, aliases, the Windows directories,
-// external libraries and search options.
+// external libraries, search options and the start-up sound.
 #pragma once
 
 #include <map>
@@ -13,14 +13,15 @@
 namespace trovix {
 
 struct Settings {
-    DriveMap drives;                            // [Drives]
-    bool autoMount = true;                      // [Drives] AutoMount
+    DriveMap drives;                             // [Drives]
+    bool autoMount = true;                       // [Drives] AutoMount
     std::map<std::string, std::string> aliases;  // [Aliases], keys upper case, host dirs
-    std::string windowsDir;                     // [Windows] Directory, host path
-    std::string windowsSystemDir;               // [Windows] SystemDirectory, host path
+    std::string windowsDir;                      // [Windows] Directory, host path
+    std::string windowsSystemDir;                // [Windows] SystemDirectory, host path
     std::optional<std::string> playwaveLibrary;  // [Libraries] playwave, host path
-    bool showHidden = false;                    // [Search] ShowHidden
-    std::string configFile;                     // where they were read from, "" for defaults
+    bool showHidden = false;                     // [Search] ShowHidden
+    bool soundEnabled = true;                    // [Sound] Enabled
+    std::string configFile;                      // where they were read from, "" for defaults
 };
 
 // Where the settings come from: `--config FILE`, else $TROVIX_CONFIG, else

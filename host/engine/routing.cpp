@@ -53,6 +53,27 @@ bool Object::hasMouse() const {
     return form_.pointerIn_ && form_.contains(*this, form_.pointerX_, form_.pointerY_);
 }
 
+bool Object::pressed() const {
+    return form_.pressed_ == this;
+}
+
+// A host button looks pressed while held with the pointer on it, released
+// while the pointer is dragged off, pressed again back on it.
+void Form::updatePressed() {
+    Object* now =
+        downTarget_ && downTarget_->kind() == Kind::Button && leftDown_ && downTarget_->hasMouse()
+            ? downTarget_
+            : nullptr;
+    if (now == pressed_)
+        return;
+    Object* before = pressed_;
+    pressed_ = now;
+    if (before)
+        notifyChanged(*before);
+    if (now)
+        notifyChanged(*now);
+}
+
 void Form::setPointer(const Pointer& p) {
     pointerIn_ = true;
     pointerX_ = p.x;
@@ -89,12 +110,17 @@ void Form::pointerMove(Pointer p, bool leftDown) {
     setPointer(p);
     leftDown_ = leftDown;
     updateHover();
+    updatePressed();
 }
 
-void Form::pointerPress(Pointer p) { pressAt(p, EventKind::MouseDown); }
+void Form::pointerPress(Pointer p) {
+    pressAt(p, EventKind::MouseDown);
+}
 
 // The view sends this in place of the second press of a double-click.
-void Form::pointerDoubleClick(Pointer p) { pressAt(p, EventKind::MouseDouble); }
+void Form::pointerDoubleClick(Pointer p) {
+    pressAt(p, EventKind::MouseDouble);
+}
 
 // A press, or the second press of a double-click: the object under the
 // pointer takes the focus and its list row, then gets the event, and the
@@ -110,6 +136,7 @@ void Form::pressAt(Pointer p, EventKind kind) {
     selectRow(hit, p);
     downTarget_ = routeTarget(hit);
     downWasDouble_ = kind == EventKind::MouseDouble;
+    updatePressed();
     if (downTarget_)
         dispatch(kind, *downTarget_);
 }
@@ -124,6 +151,7 @@ void Form::pointerRelease(Pointer p) {
     const bool wasDouble = downWasDouble_;
     downTarget_ = nullptr;
     downWasDouble_ = false;
+    updatePressed();  // released before its methods run
     if (!down)
         return;
     Object* hit = hitTest(p.x, p.y);
@@ -139,12 +167,44 @@ void Form::pointerRelease(Pointer p) {
         dispatch(EventKind::PushButton, *down);
 }
 
+// A right-button press: the menu of the list item under the pointer. It
+// selects nothing and clicks nothing; only an entry chosen acts.
+void Form::pointerMenu(Pointer p) {
+    if (closed_)
+        return;
+    setPointer(p);
+    updateHover();
+    Object* hit = hitTest(p.x, p.y);
+    Object* list = hit ? hit->listObject() : nullptr;
+    if (!list || hit->kind() != Kind::List)
+        return;
+    focusAt(hit);
+    showMenu(*list, p.row.value_or(0), p);
+}
+
+bool Form::showMenu(Object& list, long row, const std::optional<Pointer>& at) {
+    if (!menus_ || row < 1 || row > list.list().count())
+        return false;
+    std::vector<MenuEntry> entries = menus_(list, row);
+    if (entries.empty())
+        return false;
+    std::vector<std::string> labels;
+    for (const MenuEntry& e : entries)
+        labels.push_back(e.label);
+    const std::optional<std::size_t> chosen = frontEnd_.popupMenu(list, row, at, labels);
+    if (closed_ || !chosen || *chosen >= entries.size() || !entries[*chosen].action)
+        return true;
+    asMethod(entries[*chosen].action);
+    return true;
+}
+
 void Form::pointerLeave(bool leftDown) {
     if (closed_)
         return;
     pointerIn_ = false;
     leftDown_ = leftDown;
     updateHover();
+    updatePressed();
 }
 
 }  // namespace trovix::engine

@@ -1,22 +1,44 @@
 // The window "Trovix" and the front end services it gives the engine.
 #include "host/qt/form_window.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPainter>
 #include <QStatusBar>
 
 #include "host/core/host.h"
 #include "host/core/table_wait.h"
 #include "host/qt/busy_cursor.h"
+#include "host/qt/elide.h"
 #include "host/qt/look.h"
 #include "host/qt/page_view.h"
 #include "host/qt/table_window.h"
 
 namespace trovix::qt {
+
+namespace {
+
+// The status line as part of the form: framed like its fields, sunken by
+// one pixel, the text clear of the frame.
+class StatusLabel : public QLabel {
+public:
+    explicit StatusLabel(QWidget* parent) : QLabel(parent) { setContentsMargins(4, 2, 4, 2); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        QPainter painter(this);
+        qt::drawFrame(painter, rect(), engine::Frame::Field, 1);
+    }
+};
+
+}  // namespace
 
 FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
     : QMainWindow(parent), host_(host), pictures_(std::move(pictures)) {
@@ -31,7 +53,7 @@ FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
     // A line of its own rather than the bar's passing message, which a
     // status tip (a menu entry under the pointer) would wipe out; a long
     // line is cut at the window's edge instead of widening it.
-    status_ = new QLabel(bar);
+    status_ = new StatusLabel(bar);
     status_->setTextFormat(Qt::PlainText);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_->setAccessibleDescription(QStringLiteral("Status line"));
@@ -53,6 +75,8 @@ FormWindow::~FormWindow() {
 
 void FormWindow::showForm(engine::Form& form) {
     setWindowTitle(QString::fromUtf8(form.formObject().def().text));
+    if (const auto& font = form.formObject().def().look.font)
+        status_->setFont(toQFont(*font));
     page_ = new PageView(form, pictures_, this);
     setCentralWidget(page_);
 }
@@ -69,9 +93,39 @@ void FormWindow::drawBeforeWaiting() {
 }
 
 void FormWindow::showStatus(const std::string& line) {
-    const QString text = QString::fromUtf8(line);
+    line_.message(line);
+    const QString text = screenText(line);
     status_->setText(text);
     status_->setToolTip(text);
+}
+
+void FormWindow::statusDetail(const std::string& text) {
+    if (!line_.detail(text))
+        return;
+    const QString shown = screenText(line_.text());
+    status_->setText(shown);
+    status_->setToolTip(shown);
+}
+
+void FormWindow::selectTyped(const engine::Object& field) {
+    if (page_)
+        page_->selectTyped(field);
+}
+
+std::optional<std::size_t> FormWindow::popupMenu(const engine::Object& list, long row,
+                                                 const std::optional<engine::Pointer>& at,
+                                                 const std::vector<std::string>& labels) {
+    return page_ ? page_->popupMenu(list, row, at, labels) : std::nullopt;
+}
+
+// Both the clipboard and, where there is one, the selection that a middle
+// click pastes.
+void FormWindow::copyText(const std::string& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString value = QString::fromUtf8(text);
+    clipboard->setText(value, QClipboard::Clipboard);
+    if (clipboard->supportsSelection())
+        clipboard->setText(value, QClipboard::Selection);
 }
 
 QString FormWindow::statusText() const {
@@ -118,14 +172,17 @@ void FormWindow::openDocument(Document kind, const std::string& dosPath) {
         host_.report(Error{"Cannot open table", dosPath, "no drive holds it"});
         return;
     }
-    auto data = readFirstTable(*hostPath, dosPath);
-    if (!data) {
-        host_.report(data.error());
+    auto document = openTableDocument(*hostPath, dosPath);
+    if (!document) {
+        host_.report(document.error());
         return;
     }
-    auto* window = new TableWindow(std::move(data).value(),
-                                   QString::fromUtf8(dosPath) + QStringLiteral(" - Trovix"), this);
-    window->show();
+    auto window = TableWindow::open(std::move(document).value(), QString::fromUtf8(dosPath), this);
+    if (!window) {
+        host_.report(window.error());
+        return;
+    }
+    window.value()->show();
 }
 
 void FormWindow::objectChanged(const engine::Object& object) {

@@ -75,7 +75,7 @@ void drawFrame(QPainter& p, const QRect& r, engine::Frame frame, int width) {
     }
 }
 
-void drawPushButton(QPainter& p, const QRect& r) {
+void drawPushButton(QPainter& p, const QRect& r, bool pressed) {
     if (r.width() < 6 || r.height() < 6)
         return;
     p.fillRect(r.adjusted(1, 1, -1, -1), kLightGrey);
@@ -85,6 +85,11 @@ void drawPushButton(QPainter& p, const QRect& r) {
     p.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), Qt::black);
     p.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), Qt::black);
     const QRect face = r.adjusted(1, 1, -1, -1);
+    if (pressed) {
+        p.fillRect(QRect(face.left(), face.top(), face.width(), 1), kGrey);
+        p.fillRect(QRect(face.left(), face.top(), 1, face.height()), kGrey);
+        return;
+    }
     ring(p, face, 0, Qt::white, kGrey);
     ring(p, face, 1, Qt::white, kGrey);
 }

@@ -37,6 +37,8 @@ void drawFrame(QPainter& painter, const QRect& rect, engine::Frame frame, int wi
 
 // The host's push button: a black outline with rounded corners, a white
 // edge top and left, a grey edge bottom and right, a light grey face.
-void drawPushButton(QPainter& painter, const QRect& rect);
+// Pressed, it is sunken: the outline, a grey edge along the top and left
+// only, and the face.
+void drawPushButton(QPainter& painter, const QRect& rect, bool pressed = false);
 
 }  // namespace trovix::qt

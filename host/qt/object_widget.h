@@ -23,15 +23,22 @@ public:
     const engine::Object& object() const { return object_; }
     // The area inside the frame, where a list or a typing box goes.
     QRect inside() const;
+    // A push button drawn pressed: sunken, what it holds one pixel right
+    // and down.
+    void setPressed(bool pressed);
+    bool isPressed() const { return pressed_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool showsText() const;
+    // The tooltip: the whole text when the drawing shortened it, else none.
+    void setShownWhole(const QString& whole);
 
     const engine::Object& object_;
     QImage picture_;
+    bool pressed_ = false;
 };
 
 }  // namespace trovix::qt

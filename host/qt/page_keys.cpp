@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 
@@ -11,6 +13,13 @@
 #include "host/qt/page_view.h"
 
 namespace trovix::qt {
+
+namespace {
+
+// How long a button pressed by its key shows pressed.
+constexpr std::chrono::milliseconds kKeyPressShown{120};
+
+}  // namespace
 
 void PageView::focusChanged(const engine::Object& object) {
     QWidget* target = listView(object);
@@ -47,13 +56,28 @@ bool PageView::handleKey(const QKeyEvent& event, QLineEdit* typingBox) {
         // What stands in the box is the pattern the refresh is to use.
         for (const TypingParts& t : typing_) {
             if (t.edit == typingBox)
-                commit(t);
+                leave(t);
         }
     }
     std::optional<BusyCursor> busy;
-    if (press->key == engine::Key::Enter || press->key == engine::Key::F5)
+    if (press->key == engine::Key::Enter || press->key == engine::Key::F5 ||
+        (press->key == engine::Key::Backspace && !typingBox) ||
+        (press->alt && press->key == engine::Key::Up))
         busy.emplace();
-    return form_.keyPress(*press);
+    inKey_ = true;
+    pressedByKey_ = nullptr;
+    const bool used = form_.keyPress(*press);
+    inKey_ = false;
+    if (pressedByKey_) {
+        // Pressed and released within the key, the button would never be
+        // seen pressed; it shows so for a moment, as a click on it would.
+        QPointer<ObjectWidget> button = pressedByKey_;
+        pressedByKey_ = nullptr;
+        button->setPressed(true);
+        QTimer::singleShot(kKeyPressShown, button,
+                           [button] { button->setPressed(button->object().pressed()); });
+    }
+    return used;
 }
 
 // Qt may move the focus itself (when the window is activated, say); the

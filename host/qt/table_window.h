@@ -1,32 +1,61 @@
-// The host's read-only view of a table document: a window with a grid of
-// the file's first table.
+// The host's read-only view of a table document: one table of the file in
+// a grid (a chooser for the others), sorted by a click on a header, cells
+// copied with Ctrl+C, text found with Ctrl+F, the row count at the foot.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QWidget>
+#include <memory>
 
-#include "host/qt/table_data.h"
+#include "host/core/grid.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
 
 namespace trovix::qt {
 
-class TableModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit TableModel(TableData data, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+class TableModel;
 
-private:
-    TableData data_;
-};
-
-// A top-level window titled after the document; deletes itself on close.
+// A top-level window titled "<DOS path> - Trovix"; deletes itself on close.
 class TableWindow : public QWidget {
     Q_OBJECT
 public:
-    TableWindow(TableData data, const QString& title, QWidget* parent = nullptr);
+    // Shows the document's first table that opens; none opening is an
+    // Error, and no window is made.
+    static Result<TableWindow*> open(std::unique_ptr<TableDocument> document, const QString& dosPath,
+                                     QWidget* parent = nullptr);
+
+    QTableView* view() const { return view_; }
+    TableModel* model() const { return model_; }
+    QComboBox* tableChooser() const { return chooser_; }
+    QLineEdit* findField() const { return find_; }
+    QString footText() const;
+
+    // The selected cells as lines of tab-separated values, as Ctrl+C copies
+    // them: every row and column that holds a selected cell, in order.
+    QString selectedText() const;
+    void copySelection() const;
+    // The next cell after the current one (row by row, from the top again
+    // at the end) whose text holds `text`, ignoring case; made current.
+    bool findNext(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TableWindow(std::unique_ptr<TableDocument> document, const QString& dosPath, QWidget* parent);
+    Status showTable(int table);
+    void updateFoot();
+
+    std::unique_ptr<TableDocument> document_;
+    TableModel* model_ = nullptr;
+    QTableView* view_ = nullptr;
+    QComboBox* chooser_ = nullptr;
+    QWidget* findBar_ = nullptr;
+    QLineEdit* find_ = nullptr;
+    QLabel* foot_ = nullptr;
+    QString findNote_;
 };
 
 }  // namespace trovix::qt

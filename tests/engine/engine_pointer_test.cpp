@@ -107,6 +107,84 @@ TEST_F(EngineTest, HostButtonsFireWhenReleasedOverThemBoxesDoNot) {
                             "#Schalter3.mouseUp", "btnExit.mouseClick"));
 }
 
+enum class Step { Press, Release, MoveTo };
+struct PressStep {
+    Step step;
+    Pointer at;
+    bool pressed;  // how the OK button is drawn afterwards
+};
+struct PressCase {
+    const char* what;
+    std::vector<PressStep> steps;
+    int pushes;
+};
+
+// The host button is drawn pressed while the left button is held since a
+// press on it and the pointer is over it, and fires on a release there.
+TEST_F(EngineTest, AHostButtonLooksPressedWhileHeldWithThePointerOnIt) {
+    bindOk({logged("#Schalter3", "pushButton")});
+    form_->open();
+    const Pointer onOk{7675, 2650, {}};  // its picture
+    const Pointer onLabel{8132, 2795, {}};
+    const std::vector<PressCase> cases = {
+        {"press and release on it", {{Step::Press, onOk, true}, {Step::Release, onOk, false}}, 1},
+        {"out and back in before the release",
+         {{Step::Press, onLabel, true},
+          {Step::MoveTo, kBesideExit, false},
+          {Step::MoveTo, onOk, true},
+          {Step::Release, onOk, false}},
+         1},
+        {"released outside",
+         {{Step::Press, onOk, true},
+          {Step::MoveTo, kBesideExit, false},
+          {Step::Release, kBesideExit, false}},
+         0},
+        {"a drag from elsewhere across it",
+         {{Step::Press, kBesideExit, false},
+          {Step::MoveTo, onOk, false},
+          {Step::Release, onOk, false}},
+         0},
+        {"the Exit box is no host button",
+         {{Step::Press, kOnExit, false}, {Step::Release, kOnExit, false}},
+         0},
+    };
+    Object& ok = form_->object("#Schalter3");
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        log_.clear();
+        form_->pointerMove(kBesideExit, false);
+        bool held = false;
+        for (const PressStep& s : c.steps) {
+            const bool before = ok.pressed();
+            front_.changed.clear();
+            switch (s.step) {
+                case Step::Press:
+                    held = true;
+                    form_->pointerPress(s.at);
+                    break;
+                case Step::Release:
+                    held = false;
+                    form_->pointerRelease(s.at);
+                    break;
+                case Step::MoveTo:
+                    form_->pointerMove(s.at, held);
+                    break;
+            }
+            EXPECT_EQ(ok.pressed(), s.pressed);
+            // The view hears of each change, to draw it.
+            if (before != s.pressed) {
+                EXPECT_THAT(front_.changed, ::testing::Contains("#Schalter3"));
+            }
+        }
+        EXPECT_EQ(log_.size(), static_cast<std::size_t>(c.pushes));
+    }
+    // Leaving the window with the button held shows it released.
+    form_->pointerMove(onOk, false);
+    form_->pointerPress(onOk);
+    form_->pointerLeave(true);
+    EXPECT_FALSE(ok.pressed());
+}
+
 // pathsListBox's methods note the event, the selection and the field's
 // value as they see them.
 class ListRoutingTest : public EngineTest {

@@ -8,6 +8,7 @@
 
 #include "form/methods.h"
 #include "host/core/install.h"
+#include "host/core/launcher.h"
 #include "host/core/tcursor.h"
 
 namespace trovix::testing {
@@ -33,6 +34,22 @@ FormHarness::FormHarness(const std::string& workingDirUnderC,
     }
     host = std::make_unique<Host>(s, work);
     host->setReporter([this](const std::string& line) { frontEnd.statusLine(line); });
+    // A program that the real launcher would refuse is refused by it, before
+    // anything starts, so the status lines stay the real ones.
+    host->setLaunch([this](const std::string& path, const std::vector<std::string>& args) {
+        const bool nul = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+            return a.find('\0') != std::string::npos;
+        });
+        if (nul || path.find('\0') != std::string::npos ||
+            classifyProgram(path) != ProgramKind::Native)
+            return launchDetached(path, args);
+        launched.push_back({path, args});
+        return Status{};
+    });
+}
+
+void FormHarness::launchForReal() {
+    host->setLaunch(launchDetached);
 }
 
 void FormHarness::start(form::FormOptions options) {
@@ -71,6 +88,12 @@ void FormHarness::click(const std::string& name, std::optional<long> row) {
     form().pointerMove(p, false);
     form().pointerPress(p);
     form().pointerRelease(p);
+}
+
+void FormHarness::rightClick(const std::string& name, std::optional<long> row) {
+    engine::Pointer p = middleOf(object(name), row);
+    form().pointerMove(p, false);
+    form().pointerMenu(p);
 }
 
 static long rowOf(const std::vector<std::string>& items, const std::string& text) {

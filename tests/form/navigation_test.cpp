@@ -2,9 +2,10 @@
 // the engine over fixture trees and real table files.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <sys/stat.h>
+#include <ostream>
 
+#include "form/trovix_form.h"
 #include "tests/form/harness.h"
 
 namespace trovix::testing {
@@ -71,18 +72,45 @@ TEST(StartUp, SecondStartShowsTheLastNavigationAndEmptiesTheFileList) {
     EXPECT_EQ(h.num(), 0);
 }
 
+TEST(StartUp, AStartDirectoryIsShownWithoutTheOldListingBeforeIt) {
+    FormHarness h("WORK");
+    makeTree(h);
+    h.setDirsRows({"C:\\", "C:\\bin\\", "C:\\WORK\\"});
+    auto made = form::TrovixForm::create(*h.host, h.frontEnd, {});
+    ASSERT_TRUE(made.ok());
+    h.trovix = std::move(made).value();
+    std::vector<Rows> shown;
+    const engine::Object* paths = &h.object("pathsList");
+    h.frontEnd.onChanged = [&](const engine::Object& object) {
+        if (&object == paths)
+            shown.push_back(*object.list().items());
+    };
+    h.trovix->openAndMoveTo("C:\\DATA\\");
+
+    const Rows moved = {"C:\\", "C:\\DATA\\OLD.TXT\\", "C:\\DATA\\SUB\\"};
+    EXPECT_EQ(h.dirsRows(), moved);
+    EXPECT_EQ(h.items("pathsList"), moved);
+    EXPECT_EQ(h.value("Verzeichnis"), "C:\\DATA\\");
+    EXPECT_EQ(h.num(), 1);
+    ASSERT_FALSE(shown.empty());
+    for (const Rows& rows : shown)
+        EXPECT_NE(rows, (Rows{"C:\\", "C:\\bin\\", "C:\\WORK\\"}));
+}
+
 struct MoveCase {
     const char* name;
-    Rows before;        // DIRS.DB at start
-    const char* list;   // the list double-clicked
-    const char* item;   // its item
-    Rows dirs;          // DIRS.DB afterwards
-    Rows files;         // files.db afterwards
+    Rows before;       // DIRS.DB at start
+    const char* list;  // the list double-clicked
+    const char* item;  // its item
+    Rows dirs;         // DIRS.DB afterwards
+    Rows files;        // files.db afterwards
     const char* verzeichnis;
     long fileSelection;
 };
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Move : public ::testing::TestWithParam<MoveCase> {};
 

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -23,8 +24,6 @@ using Document = engine::FrontEnd::Document;
 class Opening : public ::testing::Test {
 protected:
     void SetUp() override {
-        logs = h.dir.mkdir("logs");
-        setenv("TROVIX_STUB_LOG", logs.c_str(), 1);
         h.dir.mkdir("c/DATA");
         h.dir.mkdir("win/system");
         // The fallback viewer and the associated programs are stand-ins.
@@ -46,7 +45,6 @@ protected:
                     "exe=notepad.exe ^.exe\n");
         h.setDirsRows({"C:\\DATA\\"});
     }
-    void TearDown() override { unsetenv("TROVIX_STUB_LOG"); }
 
     static void stub(const std::string& path) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -63,34 +61,33 @@ protected:
         h.doubleClickItem("Dateilist", name);
     }
 
-    // The calls a stand-in recorded, waiting (bounded) for the first one.
-    std::vector<Args> calls(const std::string& program, bool wait = true) {
-        const std::string log = logs + "/" + program + ".log";
-        for (int i = 0; wait && i < 500 && !std::filesystem::exists(log); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    // The arguments of each start of the program with this file name the
+    // host was asked for, in order; the requests are recorded as they are
+    // made, so an empty answer means it was not run.
+    std::vector<Args> calls(const std::string& program) const {
         std::vector<Args> out;
-        const std::string text = readFile(log);
-        Args args;
-        std::string arg;
-        for (char ch : text) {
-            if (ch == '\0') {
-                args.push_back(arg);
-                arg.clear();
-            } else if (ch == '\n' && arg.empty()) {
-                out.push_back(args);
-                args.clear();
-            } else {
-                arg += ch;
-            }
+        for (const FormHarness::Launched& l : h.launched) {
+            if (std::filesystem::path(l.hostPath).filename() == program)
+                out.push_back(l.args);
         }
         return out;
+    }
+
+    // Every start asked for, as "program arg...", to show what else ran.
+    std::string allCalls() const {
+        std::string text;
+        for (const FormHarness::Launched& l : h.launched) {
+            text += std::filesystem::path(l.hostPath).filename().string();
+            for (const std::string& a : l.args)
+                text += " " + a;
+            text += "\n";
+        }
+        return text;
     }
 
     std::string hostPath(const std::string& name) { return h.cRoot + "/DATA/" + name; }
 
     FormHarness h;
-    std::string logs;
 };
 
 TEST_F(Opening, ClickWritesTheInstructionLine) {
@@ -118,6 +115,7 @@ TEST_P(Association, RunsTheCommandBeforeThePlaceholderWithThePathLast) {
     Args expected = c.argsBeforePath;
     expected.push_back(hostPath(c.file));
     EXPECT_EQ(calls(c.program), std::vector<Args>{expected});
+    EXPECT_EQ(h.launched.size(), 1u) << allCalls();
     EXPECT_TRUE(h.frontEnd.boxes.empty());
 }
 
@@ -134,34 +132,59 @@ INSTANTIATE_TEST_SUITE_P(
                       AssociationCase{"LeadingDash", "-rf.txt", "notepad.exe", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// With real processes: the stand-in records its arguments in the log.
 TEST_F(Opening, HostileNameRunsNothingElse) {
+    const std::string logs = h.dir.mkdir("logs");
+    setenv("TROVIX_STUB_LOG", logs.c_str(), 1);
+    h.launchForReal();
     // Programs start in this process's directory: a command run by mistake
     // would leave its marker there.
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(h.dir.path());
-    openFile("a$(touch M);touch N;`touch O`.txt");
-    ASSERT_EQ(calls("notepad.exe").size(), 1u);
+    const std::string name = "a$(touch M);touch N;`touch O`.txt";
+    openFile(name);
     std::filesystem::current_path(previous);
+    // One record: the arguments, each ended by a NUL, then a newline.
+    const std::string log = logs + "/notepad.exe.log";
+    const std::string record = hostPath(name) + std::string(1, '\0') + "\n";
+    std::string text;
+    for (int i = 0; i < 2000 && text.size() < record.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = readFile(log);
+    }
+    unsetenv("TROVIX_STUB_LOG");
+    EXPECT_EQ(text, record);
+    EXPECT_TRUE(h.launched.empty());
     for (const char* marker : {"M", "N", "O", "x"}) {
         EXPECT_FALSE(std::filesystem::exists(h.dir / marker)) << marker;
     }
 }
 
-TEST_F(Opening, NoAssociationGoesToTheViewerWithThePathAsItsOneArgument) {
-    openFile("photo.xyz");
-    EXPECT_EQ(calls("trovix.exe"), std::vector<Args>{{hostPath("photo.xyz")}});
+class Viewer : public Opening, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Viewer, TakesAFileWithNoAssociationWithThePathAsItsOneArgument) {
+    openFile(GetParam());
+    const std::vector<FormHarness::Launched> viewer = {
+        {h.winDir + "/trovix.exe", {hostPath(GetParam())}}};
+    EXPECT_EQ(h.launched, viewer) << allCalls();
+    EXPECT_TRUE(h.frontEnd.boxes.empty());
 }
 
-TEST_F(Opening, NameWithoutExtensionGoesToTheViewer) {
-    openFile("READ");
-    EXPECT_EQ(calls("trovix.exe"), std::vector<Args>{{hostPath("READ")}});
-}
+INSTANTIATE_TEST_SUITE_P(Files, Viewer,
+                         ::testing::Values("photo.xyz", "READ", "two.dots.xyz"),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* c = info.param; *c; ++c)
+                                 n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return n;
+                         });
 
 TEST_F(Opening, NoAssociationAndNoViewerIsSorry) {
     std::filesystem::remove(h.winDir + "/trovix.exe");
     openFile("photo.xyz");
     const std::vector<Box> sorry = {{"I'm sorry", "No executable for this file"}};
     EXPECT_EQ(h.frontEnd.boxes, sorry);
+    EXPECT_TRUE(h.launched.empty()) << allCalls();
 }
 
 struct DocumentCase {
@@ -178,7 +201,7 @@ TEST_P(HostDocument, OpensInTheHostEvenWhenWinIniAssociatesIt) {
     ASSERT_EQ(h.frontEnd.opened.size(), 1u);
     EXPECT_EQ(h.frontEnd.opened[0].kind, GetParam().kind);
     EXPECT_EQ(h.frontEnd.opened[0].path, std::string("C:\\DATA\\") + GetParam().file);
-    EXPECT_TRUE(calls("notepad.exe", false).empty());
+    EXPECT_TRUE(h.launched.empty()) << allCalls();
 }
 
 INSTANTIATE_TEST_SUITE_P(Dispatch, HostDocument,
@@ -196,8 +219,8 @@ TEST_F(Opening, ProgramRunsWithNoArgumentAndNeverReachesWinIni) {
     h.start();
     h.doubleClickItem("pathsList", "C:\\DATA\\");
     h.doubleClickItem("Dateilist", "TOOL.EXE");
-    EXPECT_EQ(calls("TOOL.EXE"), std::vector<Args>{Args{}});
-    EXPECT_TRUE(calls("notepad.exe", false).empty());
+    const std::vector<FormHarness::Launched> tool = {{hostPath("TOOL.EXE"), {}}};
+    EXPECT_EQ(h.launched, tool) << allCalls();
 }
 
 TEST_F(Opening, BatchFileThatCannotRunHereIsReportedWithItsName) {
@@ -206,13 +229,14 @@ TEST_F(Opening, BatchFileThatCannotRunHereIsReportedWithItsName) {
     EXPECT_NE(h.frontEnd.statusLines.back().find("SETUP.BAT"), std::string::npos)
         << h.frontEnd.statusLines.back();
     EXPECT_TRUE(h.frontEnd.boxes.empty());
+    EXPECT_TRUE(h.launched.empty()) << allCalls();
 }
 
 TEST_F(Opening, SystemFileGoesToTheEditorWithNoArgument) {
     stub(h.winDir + "/system/sysedit.exe");
     openFile("config.sys");
-    EXPECT_EQ(calls("sysedit.exe"), std::vector<Args>{Args{}});
-    EXPECT_TRUE(calls("trovix.exe", false).empty());
+    const std::vector<FormHarness::Launched> editor = {{h.winDir + "/system/sysedit.exe", {}}};
+    EXPECT_EQ(h.launched, editor) << allCalls();
     EXPECT_TRUE(h.frontEnd.boxes.empty());
 }
 
@@ -235,9 +259,11 @@ TEST_P(MissingEditor, ShowsTheBoxThenTakesTheOrdinaryPath) {
         Args expected = c.args;
         expected.push_back(hostPath(c.file));
         EXPECT_EQ(calls(c.program), std::vector<Args>{expected});
+        EXPECT_EQ(h.launched.size(), 1u) << allCalls();
     } else {
         ASSERT_FALSE(h.frontEnd.statusLines.empty());
         EXPECT_NE(h.frontEnd.statusLines.back().find(c.file), std::string::npos);
+        EXPECT_TRUE(h.launched.empty()) << allCalls();
     }
 }
 
@@ -255,7 +281,7 @@ TEST_F(Opening, FileDeletedAfterTheListWasBuiltIsAnErrorAndNothingElse) {
     h.doubleClickItem("Dateilist", "gone.txt");
     const std::vector<Box> error = {{"Error", "File does not exist"}};
     EXPECT_EQ(h.frontEnd.boxes, error);
-    EXPECT_TRUE(calls("notepad.exe", false).empty());
+    EXPECT_TRUE(h.launched.empty()) << allCalls();
     EXPECT_TRUE(h.frontEnd.opened.empty());
 }
 
@@ -292,11 +318,11 @@ TEST_P(LiteralName, TakesExistenceAndExtensionFromTheNameItself) {
         EXPECT_EQ(h.frontEnd.boxes, error);
     }
     // Nothing ran as a program: neither the clicked file nor its neighbours.
-    EXPECT_TRUE(calls(c.clicked, false).empty());
+    EXPECT_TRUE(calls(c.clicked).empty());
     for (const char* other : c.beside)
-        EXPECT_TRUE(calls(other, false).empty()) << other;
+        EXPECT_TRUE(calls(other).empty()) << other;
     if (std::string(c.program) != "notepad.exe") {
-        EXPECT_TRUE(calls("notepad.exe", false).empty());
+        EXPECT_TRUE(calls("notepad.exe").empty());
     }
 }
 
@@ -340,8 +366,8 @@ TEST_F(Opening, NulAnywhereInAnAssociationStartsNothing) {
         EXPECT_NE(h.frontEnd.statusLines.back().find("NUL"), std::string::npos)
             << h.frontEnd.statusLines.back();
     }
-    EXPECT_TRUE(calls("notepad.exe", false).empty());
-    EXPECT_TRUE(calls("trovix.exe", false).empty());
+    EXPECT_TRUE(calls("notepad.exe").empty());
+    EXPECT_TRUE(calls("trovix.exe").empty());
     EXPECT_TRUE(h.frontEnd.boxes.empty());
 }
 

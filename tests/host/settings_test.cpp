@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <stdlib.h>
+#include <ostream>
 
 #include "tests/support/tempdir.h"
 
@@ -32,6 +32,7 @@ TEST(Settings, DefaultsWithoutAFile) {
     EXPECT_FALSE(s->playwaveLibrary.has_value());
     EXPECT_FALSE(s->showHidden);
     EXPECT_TRUE(s->autoMount);
+    EXPECT_TRUE(s->soundEnabled);
 }
 
 TEST(Settings, EverySectionIgnoringCaseWithHomeAndNormalisedPaths) {
@@ -51,7 +52,9 @@ TEST(Settings, EverySectionIgnoringCaseWithHomeAndNormalisedPaths) {
         "[Libraries]\n"
         "PlayWave=/usr/lib/trovix/libplaywave.so\n"
         "[Search]\n"
-        "showhidden=1\n");
+        "showhidden=1\n"
+        "[sound]\n"
+        "ENABLED = off\n");
     ASSERT_TRUE(s.ok()) << s.error().message();
     EXPECT_EQ(s->drives.drives(), "DW");  // the defaults C and H are replaced
     EXPECT_EQ(s->drives.root('D'), "/data/projects");
@@ -64,6 +67,7 @@ TEST(Settings, EverySectionIgnoringCaseWithHomeAndNormalisedPaths) {
     EXPECT_EQ(s->windowsSystemDir, "/home/ann/win/system");
     EXPECT_EQ(s->playwaveLibrary, "/usr/lib/trovix/libplaywave.so");
     EXPECT_TRUE(s->showHidden);
+    EXPECT_FALSE(s->soundEnabled);
 }
 
 TEST(Settings, AutoMountAloneKeepsTheDefaultDrives) {
@@ -86,7 +90,9 @@ struct BadCase {
     std::string mention;  // what else it must name
 };
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class BadSettings : public ::testing::TestWithParam<BadCase> {};
 
@@ -122,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"relative library", "[Libraries]\nplaywave=x.so\n", "host.ini:2: ", "x.so"},
         BadCase{"bad ShowHidden", "[Search]\nShowHidden=2\n", "host.ini:2: ", "2"},
         BadCase{"unknown Search key", "[Search]\nHidden=1\n", "host.ini:2: ", "Hidden"},
+        BadCase{"bad sound Enabled", "[Sound]\nEnabled=quiet\n", "host.ini:2: ", "quiet"},
+        BadCase{"unknown Sound key", "[Sound]\nVolume=3\n", "host.ini:2: ", "Volume"},
         BadCase{"Windows dir on no drive", "[Drives]\nD=/data\n[Windows]\nDirectory=/opt/win\n",
                 "host.ini:4: ", "[Windows] Directory /opt/win"},
         BadCase{"default Windows dir on no drive", "[Drives]\nD=/data\n",

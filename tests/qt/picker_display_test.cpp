@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <functional>
 
 #include "form/objects.h"
@@ -222,6 +223,57 @@ TEST_F(PickerDisplayTest, TheKeyboardAloneChoosesOrLeaves) {
     const Outcome left = pick({}, keys({"Escape"}));
     EXPECT_EQ(left.status, 1) << left.err;
     EXPECT_EQ(left.out, "");
+}
+
+// The window's own icon (_NET_WM_ICON, what task bars and window lists
+// show) holds every size of the menu's icon, pixel for pixel.
+TEST_F(PickerDisplayTest, TheWindowCarriesTheMenusIconAtEachSize) {
+    if (onPath("xprop").empty())
+        GTEST_SKIP() << "needs xprop (scripts/install-deps.sh --test installs it)";
+    std::string property;
+    const Outcome left = pick({}, [&](const std::string& window) {
+        Launch launch;
+        // -len: xprop cuts long properties short, and all eight sizes are long.
+        launch.argv = {"xprop", "-id",          window, "-notype", "-len",        "1000000",
+                       "-f",    "_NET_WM_ICON", "32c",  " $0+\n",  "_NET_WM_ICON"};
+        launch.env = {"DISPLAY=" + server.display(), "PATH=/usr/bin:/bin"};
+        launch.outFile = dir / "xprop.out";
+        const Outcome r = runProgram(launch, 20s);
+        EXPECT_EQ(r.status, 0) << r.err;
+        property = r.out;
+        keys({"Escape"})(window);
+    });
+    EXPECT_EQ(left.status, 1) << left.err;
+
+    // "_NET_WM_ICON w, h, argb..., w, h, argb..."
+    const std::string prefix = "_NET_WM_ICON ";
+    ASSERT_EQ(property.rfind(prefix, 0), 0u) << property.substr(0, 200);
+    std::vector<unsigned long> values;
+    for (std::size_t at = prefix.size(); at < property.size();) {
+        std::size_t used = 0;
+        values.push_back(std::stoul(property.substr(at, 24), &used));
+        at = property.find_first_not_of(", \n", at + used);
+    }
+    std::vector<int> sizes;
+    for (std::size_t i = 0; i + 2 <= values.size();) {
+        const int w = static_cast<int>(values[i]), h = static_cast<int>(values[i + 1]);
+        i += 2;
+        ASSERT_EQ(w, h);
+        ASSERT_LE(i + static_cast<std::size_t>(w) * h, values.size());
+        const QImage drawn =
+            QImage(QStringLiteral(TROVIX_SOURCE_DIR "/app/desktop/icons/trovix-%1.png").arg(w))
+                .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(drawn.size(), QSize(w, w))
+            << "the window has an icon of " << w << " pixels that the menu has not";
+        int differ = 0;
+        for (int y = 0; y < w; ++y) {
+            for (int x = 0; x < w; ++x)
+                differ += values[i++] != drawn.pixel(x, y);
+        }
+        EXPECT_EQ(differ, 0) << w << " pixels";
+        sizes.push_back(w);
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48, 64, 128, 256}));
 }
 
 // A first start in an empty drive root has no directory to hand back: OK

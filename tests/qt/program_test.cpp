@@ -31,7 +31,7 @@ protected:
         launch.argv.insert(launch.argv.end(), args.begin(), args.end());
         launch.env = homeEnvironment(dir / "home");
         launch.env.insert(launch.env.end(), env.begin(), env.end());
-        launch.workDir = dir.path();
+        launch.workDir = workDir;
         launch.outFile = dir / "stdout";
         launch.errFile = dir / "stderr";
         return runProgram(launch);
@@ -39,6 +39,7 @@ protected:
 
     TempDir dir;
     std::string config;
+    std::string workDir = dir.path();
 };
 
 struct CommandCase {
@@ -56,8 +57,16 @@ TEST_F(ProgramTest, CommandLineErrorsAndInformation) {
         {{"--bogus"}, 2, "", "unknown option --bogus"},
         {{"--config"}, 2, "", "--config needs a value"},
         {{"--dos"}, 2, "", "--dos needs --pick"},
-        {{"stray"}, 2, "", "unexpected argument stray"},
+        {{"one", "two"}, 2, "", "one directory at most, not both one and two"},
+        {{"--", "-one", "two"}, 2, "", "not both -one and two"},
+        {{"--start", "one", "two"}, 2, "", "given twice: --start one and two"},
+        {{""}, 2, "", "the directory argument is empty"},
+        {{"-x"}, 2, "", "unknown option -x"},
         {{"--config", bad}, 2, "", "bad.ini:2"},
+        {{"--config", config, "--screenshot", dir / "no/such/dir/x.png"},
+         1,
+         "",
+         "cannot write the screenshot " + dir / "no/such/dir/x.png"},
         {{"--config", dir / "none.ini"}, 2, "", "none.ini"},
         {{"--config", config, "--start", "Q:\\DATA", "--screenshot", dir / "x.png"},
          2,
@@ -95,6 +104,28 @@ TEST_F(ProgramTest, ScreenshotWithoutADisplayWritesTheWindowAndPrintsNothing) {
         EXPECT_EQ(image.pixelColor(565, 305), QColor(192, 192, 192));
         ::unlink(shot.c_str());
     }
+}
+
+// --version as GNU programs give it; --help ends with where bugs go.
+TEST_F(ProgramTest, VersionNamesTheCopyrightAndLicenceAndHelpWhereToReportBugs) {
+    const Outcome version = run({"--version"});
+    ASSERT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "trovix " TROVIX_TEST_VERSION);
+    EXPECT_NE(version.out.find("\nCopyright (C) 2026 the Trovix authors\n"), std::string::npos)
+        << version.out;
+    EXPECT_NE(version.out.find("\nLicense: MIT "), std::string::npos) << version.out;
+    // The licence it names is the one at the root of the source.
+    const std::string licence = readFile(TROVIX_SOURCE_DIR "/LICENSE");
+    EXPECT_EQ(licence.rfind("MIT License\n\nCopyright (c) 2026 the Trovix authors\n", 0), 0u);
+
+    const Outcome help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    ASSERT_GT(help.out.size(), 1u);
+    const std::string tail = help.out.substr(help.out.rfind("\n\n") + 2);
+    EXPECT_EQ(tail.rfind("Report bugs as \"Reporting bugs\" in README.md tells", 0), 0u) << tail;
+    EXPECT_NE(tail.find("share/doc/trovix"), std::string::npos) << tail;
+    EXPECT_NE(readFile(TROVIX_SOURCE_DIR "/README.md").find("\n## Reporting bugs\n"),
+              std::string::npos);
 }
 
 // A display number no X server of this machine answers on.
@@ -170,6 +201,54 @@ TEST_F(ProgramTest, AStartDirectoryThatIsNotThereMovesUpAndSaysSo) {
         EXPECT_EQ(r.status, 0) << c.given << "\n" << r.err;
         EXPECT_EQ(r.out, "") << c.given;
         EXPECT_EQ(ownLines(r.err), c.note) << c.given;
+    }
+}
+
+// A lone directory, as "Open with" hands it over, is --start DIR: the same
+// window, and a missing one moves up just the same.
+TEST_F(ProgramTest, ALoneDirectoryArgumentStartsThere) {
+    dir.mkdir("c/-DASH");
+    const std::vector<std::vector<std::string>> ways = {
+        {"--start", "C:\\DATA\\SUB"}, {"C:\\DATA\\SUB"}, {dir / "c/DATA/SUB"}};
+    std::string first;
+    for (const auto& way : ways) {
+        std::vector<std::string> args = {"--config", config, "--screenshot", dir / "shot.png"};
+        args.insert(args.end(), way.begin(), way.end());
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << way.back() << "\n" << r.err;
+        EXPECT_EQ(ownLines(r.err), "") << way.back();
+        const std::string picture = readFile(dir / "shot.png");
+        ASSERT_FALSE(picture.empty());
+        if (first.empty())
+            first = picture;
+        else
+            EXPECT_EQ(picture, first) << way.back() << " shows another window than --start";
+    }
+    // The same window is not just any window: the start really moved.
+    ASSERT_EQ(run({"--config", config, "--screenshot", dir / "shot.png"}).status, 0);
+    EXPECT_NE(readFile(dir / "shot.png"), first);
+
+    const Outcome gone =
+        run({"--config", config, "--screenshot", dir / "shot.png", "C:\\DATA\\GONE"});
+    EXPECT_EQ(gone.status, 0) << gone.err;
+    EXPECT_EQ(ownLines(gone.err),
+              "trovix: Start directory C:\\DATA\\GONE does not exist; showing C:\\DATA\\\n");
+    workDir = dir / "c";
+    const Outcome dash = run({"--config", config, "--screenshot", dir / "shot.png", "--", "-DASH"});
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(ownLines(dash.err), "");
+}
+
+// With the sound off the library is not even loaded; by default it is.
+TEST_F(ProgramTest, SoundOffLeavesTheSoundLibraryUnloaded) {
+    const std::string quiet = dir.write("quiet.ini", readFile(config) + "[Sound]\nEnabled = 0\n");
+    const std::string loud = dir.write("loud.ini", readFile(config) + "[Sound]\nEnabled = 1\n");
+    for (const std::string& file : {config, loud, quiet}) {
+        const Outcome r =
+            run({"--config", file, "--screenshot", dir / "shot.png"}, {"TROVIX_SHOW_LIBRARIES=1"});
+        ASSERT_EQ(r.status, 0) << file << "\n" << r.err;
+        const bool loaded = ownLines(r.err).find("libplaywave") != std::string::npos;
+        EXPECT_EQ(loaded, file != quiet) << file << "\n" << r.err;
     }
 }
 

@@ -1,8 +1,11 @@
 // The status line: the host's reports reach it while the window lives,
 // and a line stays until the next one, whatever passes under the pointer.
 #include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 
+#include "host/qt/look.h"
 #include "tests/qt/qt_window.h"
 
 namespace trovix::testing {
@@ -34,6 +37,34 @@ TEST_F(QtWindowTest, ALongLineDoesNotWidenTheWindow) {
     EXPECT_EQ(window.size(), before);
     EXPECT_EQ(window.statusText().toStdString(),
               "Cannot read directory " + path + ": Permission denied");
+}
+
+// The status line reads as part of the form: the labels' body font, and a
+// sunken one-pixel frame as the fields have (grey above and left, white
+// below and right).
+TEST_F(QtWindowTest, TheStatusLineHasTheFormsBodyFontAndAFieldsFrame) {
+    show();
+    form->message("Leave File - Trovix");
+    auto* line = window.statusBar()->findChild<QLabel*>();
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->text(), QStringLiteral("Leave File - Trovix"));
+    const QFont body = window.page()->widgetFor(object("#Text10"))->font();
+    EXPECT_EQ(line->font().family(), body.family());
+    EXPECT_EQ(line->font().pixelSize(), body.pixelSize());
+    EXPECT_EQ(line->font().weight(), QFont::Bold);
+
+    const QImage image = line->grab().toImage();
+    const int w = image.width(), h = image.height();
+    ASSERT_GT(w, 100);
+    for (const auto& [at, colour] : std::vector<std::pair<QPoint, QColor>>{
+             {{w / 2, 0}, qt::kGrey},
+             {{0, h / 2}, qt::kGrey},
+             {{w / 2, h - 1}, Qt::white},
+             {{w - 1, h / 2}, Qt::white},
+             {{w - 2, h / 2}, qt::kLightGrey},  // inside: the page's grey
+         }) {
+        EXPECT_EQ(image.pixelColor(at), colour) << at.x() << "," << at.y();
+    }
 }
 
 TEST(StatusLine, TheHostWritesToStandardErrorAgainOnceTheWindowIsGone) {

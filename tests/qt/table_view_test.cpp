@@ -1,15 +1,25 @@
-// The host's read-only table view: the first table of an SQLite file in
-// table order, the file left untouched, and documents it cannot open
-// reported on the status line.
+// The host's read-only table view: an SQLite file's tables and views or a
+// dBASE file in a window titled after its DOS path, sorted by a click on a
+// header, copied with Ctrl+C, searched with Ctrl+F; documents it cannot
+// open reported on the status line.
 #include <sqlite3.h>
-#include <sys/stat.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
 #include <QTableView>
+#include <QTest>
 
-#include "host/qt/table_data.h"
+#include "host/qt/table_model.h"
 #include "host/qt/table_window.h"
 #include "tests/qt/qt_window.h"
+#include "tests/support/dbase_fixture.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix::testing {
@@ -25,62 +35,11 @@ void execute(const std::string& file, const std::string& sql) {
     sqlite3_close(db);
 }
 
-std::vector<std::string> firstColumn(const qt::TableData& data) {
-    std::vector<std::string> column;
-    for (const auto& row : data.rows)
-        column.push_back(row.at(0));
-    return column;
-}
-
-TEST(TableData, ReadsTheFirstTableInSeqOrderElseRowidOrder) {
-    TempDir dir;
-    const std::string dirs = dir / "DIRS.DB";
-    execute(dirs,
-            "CREATE TABLE dirs (directory TEXT, seq INTEGER);"
-            "INSERT INTO dirs VALUES ('C:\\B\\', 2), ('C:\\C\\', 3), ('C:\\A\\', 1);"
-            "CREATE TABLE later (x TEXT);");
-    auto read = qt::readFirstTable(dirs, "C:\\DIRS.DB");
-    ASSERT_TRUE(read.ok()) << read.error().message();
-    EXPECT_EQ(read->name, "dirs");
-    EXPECT_EQ(read->columns, (std::vector<std::string>{"directory", "seq"}));
-    EXPECT_EQ(firstColumn(*read), (std::vector<std::string>{"C:\\A\\", "C:\\B\\", "C:\\C\\"}));
-
-    const std::string plain = dir / "plain.db";
-    execute(plain, "CREATE TABLE t (name TEXT); INSERT INTO t VALUES ('z'), ('a'), (NULL);");
-    auto rows = qt::readFirstTable(plain, "C:\\plain.db");
-    ASSERT_TRUE(rows.ok()) << rows.error().message();
-    EXPECT_EQ(firstColumn(*rows), (std::vector<std::string>{"z", "a", ""}));
-}
-
-TEST(TableData, NeverWritesTheFile) {
-    TempDir dir;
-    const std::string file = dir / "files.db";
-    execute(file,
-            "PRAGMA journal_mode=DELETE; CREATE TABLE files (Files TEXT, seq INTEGER);"
-            "INSERT INTO files VALUES ('A.TXT', 1);");
-    const std::string before = readFile(file);
-    ::chmod(file.c_str(), 0444);
-    ASSERT_TRUE(qt::readFirstTable(file, "C:\\files.db").ok());
-    EXPECT_EQ(readFile(file), before);
-    struct stat st {};
-    EXPECT_NE(::stat((file + "-journal").c_str(), &st), 0);
-    EXPECT_NE(::stat((file + "-wal").c_str(), &st), 0);
-}
-
-TEST(TableData, ReportsFilesThatAreNoTables) {
-    TempDir dir;
-    dir.write("NOTES.DB", "this is not a database, only some words");
-    const std::string empty = dir / "EMPTY.DB";
-    execute(empty, "CREATE VIEW v AS SELECT 1;");
-    for (const std::string& name :
-         {std::string("NOTES.DB"), std::string("MISSING.DB"), std::string("EMPTY.DB")}) {
-        auto read = qt::readFirstTable(dir / name, "C:\\" + name);
-        ASSERT_FALSE(read.ok()) << name;
-        EXPECT_EQ(read.error().subject, "C:\\" + name);
-        EXPECT_EQ(read.error().op, "Cannot open table");
-    }
-    struct stat st {};
-    EXPECT_NE(::stat((dir / "MISSING.DB").c_str(), &st), 0) << "a missing file was created";
+bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 struct WithTempDir {
@@ -98,15 +57,58 @@ protected:
     TableViewWindowTest() : QtWindowTest(onDriveC(dir.path()), dir.path()) {
         host.setReporter([this](const std::string& line) { window.showStatus(line); });
     }
-    std::vector<QTableView*> tableViews() {
-        std::vector<QTableView*> views;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* table = qobject_cast<qt::TableWindow*>(top)) {
-                for (QTableView* view : table->findChildren<QTableView*>())
-                    views.push_back(view);
-            }
-        }
-        return views;
+    ~TableViewWindowTest() override {
+        for (qt::TableWindow* w : tableWindows())
+            delete w;
+    }
+    std::vector<qt::TableWindow*> tableWindows() {
+        std::vector<qt::TableWindow*> windows;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* table = qobject_cast<qt::TableWindow*>(top))
+                windows.push_back(table);
+        return windows;
+    }
+    // Opens the file as a double-click would and gives its one window.
+    qt::TableWindow* openTable(const std::string& dosPath) {
+        form->openDocument(engine::FrontEnd::Document::TableView, dosPath);
+        const auto windows = tableWindows();
+        EXPECT_EQ(windows.size(), 1u) << window.statusText().toStdString();
+        if (windows.size() != 1)
+            return nullptr;
+        windows[0]->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(windows[0]));
+        EXPECT_TRUE(waitUntil([&] { return windows[0]->model()->settled(); }));
+        return windows[0];
+    }
+    static QString text(qt::TableWindow* w, int row, int column) {
+        QAbstractItemModel* m = w->view()->model();
+        return m->data(m->index(row, column)).toString();
+    }
+    static QStringList columnTexts(qt::TableWindow* w, int column) {
+        QStringList out;
+        for (int r = 0; r < w->view()->model()->rowCount(); ++r)
+            out << text(w, r, column);
+        return out;
+    }
+    static void clickHeader(qt::TableWindow* w, int section) {
+        QHeaderView* header = w->view()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+    void writePeople() {
+        std::vector<std::uint32_t> blocks;
+        dir.write("PEOPLE.FPT", fptBytes({"likes tea\nand cake"}, blocks));
+        DbfSpec spec;
+        spec.version = 0xF5;
+        spec.driver = 0x02;  // CP850
+        spec.fields = {{"NAME", 'C', 12}, {"AGE", 'N', 3}, {"BORN", 'D', 8}, {"NOTE", 'M', 10}};
+        spec.records = {{"M\x81ller", "42", "19830412", std::to_string(blocks[0])},
+                        {"gone", "1", "", ""},
+                        {"Bo", "7", "20011102", ""},
+                        {"Ann", "100", "19991231", ""}};
+        spec.deleted = {false, true, false, false};
+        dir.write("people.dbf", dbfBytes(spec));
     }
 };
 
@@ -115,15 +117,174 @@ TEST_F(TableViewWindowTest, OpensATableReadOnlyInItsOwnWindow) {
             "CREATE TABLE dirs (directory TEXT, seq INTEGER);"
             "INSERT INTO dirs VALUES ('C:\\B\\', 2), ('C:\\A\\', 1);");
     show();
-    form->openDocument(engine::FrontEnd::Document::TableView, "C:\\dirs.db");
-    const auto views = tableViews();
-    ASSERT_EQ(views.size(), 1u);
-    QAbstractItemModel* model = views[0]->model();
+    qt::TableWindow* w = openTable("C:\\dirs.db");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("C:\\dirs.db - Trovix"));
+    QAbstractItemModel* model = w->view()->model();
     ASSERT_EQ(model->rowCount(), 2);
-    EXPECT_EQ(model->data(model->index(0, 0)).toString(), QStringLiteral("C:\\A\\"));
+    EXPECT_EQ(text(w, 0, 0), QStringLiteral("C:\\A\\"));
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("directory"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("INTEGER"));
     EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
-    views[0]->window()->close();
+    EXPECT_EQ(w->footText(), QStringLiteral("2 rows"));
+    EXPECT_FALSE(w->tableChooser()->isVisible()) << "one table needs no choice";
+}
+
+TEST_F(TableViewWindowTest, ShowsADbaseFileWithLocaleDatesMemosAndTheDeletedCount) {
+    writePeople();
+    show();
+    qt::TableWindow* w = openTable("C:\\PEOPLE.DBF");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("C:\\PEOPLE.DBF - Trovix"));
+    QAbstractItemModel* m = w->view()->model();
+    EXPECT_EQ(columnTexts(w, 0), QStringList({QStringLiteral("Müller"), "Bo", "Ann"}));
+    EXPECT_EQ(text(w, 0, 2), QLocale().toString(QDate(1983, 4, 12), QLocale::ShortFormat));
+    EXPECT_EQ(text(w, 0, 3), QStringLiteral("likes tea \u2026"));
+    EXPECT_EQ(m->data(m->index(0, 3), Qt::ToolTipRole).toString(),
+              QStringLiteral("likes tea\nand cake"));
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("D date"));
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("C(12) character"));
+    EXPECT_EQ(w->footText(),
+              QStringLiteral("3 rows \u00B7 1 deleted record hidden \u00B7 FoxPro, CP850"));
+}
+
+TEST_F(TableViewWindowTest, AHeaderClickSortsAndASecondReverses) {
+    writePeople();
+    show();
+    qt::TableWindow* w = openTable("C:\\people.dbf");
+    ASSERT_TRUE(w);
+    struct Step {
+        int section;
+        QStringList names;
+    };
+    const std::vector<Step> steps = {
+        {1, {"Bo", QStringLiteral("Müller"), "Ann"}},  // 7 42 100: numbers as numbers
+        {1, {"Ann", QStringLiteral("Müller"), "Bo"}},
+        {2, {QStringLiteral("Müller"), "Ann", "Bo"}},  // 1983 1999 2001: dates as dates
+        {2, {"Bo", "Ann", QStringLiteral("Müller")}},
+    };
+    for (const Step& s : steps) {
+        clickHeader(w, s.section);
+        EXPECT_EQ(columnTexts(w, 0), s.names) << "after a click on " << s.section;
+    }
+    EXPECT_EQ(w->view()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST_F(TableViewWindowTest, CtrlCCopiesTheSelectedCellsTabSeparated) {
+    execute(dir / "T.DB",
+            "CREATE TABLE t (a TEXT, b TEXT, c TEXT);"
+            "INSERT INTO t VALUES ('a1', 'b1', 'c1'), ('a2', 'b\t2', 'c2'), ('a3', 'b3', 'c3');");
+    show();
+    qt::TableWindow* w = openTable("C:\\T.DB");
+    ASSERT_TRUE(w);
+    QAbstractItemModel* m = w->view()->model();
+    struct Case {
+        std::vector<std::pair<QModelIndex, QModelIndex>> ranges;
+        QString copied;
+    };
+    const std::vector<Case> cases = {
+        {{{m->index(0, 0), m->index(1, 1)}}, "a1\tb1\na2\tb 2\n"},
+        {{{m->index(0, 0), m->index(0, 0)}, {m->index(2, 2), m->index(2, 2)}},
+         "a1\t\n\tc3\n"},  // cells apart keep their places
+        {{{m->index(1, 2), m->index(2, 2)}}, "c2\nc3\n"},
+    };
+    for (const Case& c : cases) {
+        QItemSelection selection;
+        for (const auto& [from, to] : c.ranges)
+            selection.select(from, to);
+        w->view()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        QApplication::clipboard()->clear();
+        w->view()->setFocus();
+        QTest::keyClick(w->view(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), c.copied);
+    }
+}
+
+TEST_F(TableViewWindowTest, CtrlFFindsTextFromTheCurrentCellOn) {
+    writePeople();
+    show();
+    qt::TableWindow* w = openTable("C:\\PEOPLE.DBF");
+    ASSERT_TRUE(w);
+    w->activateWindow();
+    w->view()->setFocus();
+    QTest::keyClick(w->view(), Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* find = w->findField();
+    ASSERT_TRUE(waitUntil([&] { return find->isVisible() && find->hasFocus(); }));
+    QTest::keyClicks(find, QStringLiteral("MÜL"));
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(w->view()->currentIndex(), w->view()->model()->index(0, 0));
+
+    find->clear();
+    QTest::keyClicks(find, QStringLiteral("an"));  // "and cake" in the memo, Ann, the memo again
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(w->view()->currentIndex(), w->view()->model()->index(0, 3));
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(w->view()->currentIndex(), w->view()->model()->index(2, 0));
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(w->view()->currentIndex(), w->view()->model()->index(0, 3));
+
+    find->clear();
+    QTest::keyClicks(find, QStringLiteral("zebra"));
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_TRUE(w->footText().endsWith(QStringLiteral("\u201Czebra\u201D not found")))
+        << w->footText().toStdString();
+    EXPECT_EQ(w->view()->currentIndex(), w->view()->model()->index(0, 3));
+    QTest::keyClick(find, Qt::Key_Escape);
+    EXPECT_FALSE(find->isVisible());
+}
+
+TEST_F(TableViewWindowTest, EveryTableAndViewOfAnSqliteFileCanBeChosen) {
+    execute(dir / "SHOP.DB",
+            "CREATE TABLE items (name TEXT); CREATE TABLE orders (item TEXT, qty INTEGER);"
+            "CREATE VIEW big AS SELECT item FROM orders WHERE qty > 1;"
+            "INSERT INTO items VALUES ('tea'), ('cake');"
+            "INSERT INTO orders VALUES ('tea', 2), ('cake', 1), ('bun', 5);");
+    show();
+    qt::TableWindow* w = openTable("C:\\SHOP.DB");
+    ASSERT_TRUE(w);
+    QComboBox* chooser = w->tableChooser();
+    ASSERT_TRUE(chooser->isVisible());
+    ASSERT_EQ(chooser->count(), 3);
+    EXPECT_EQ(chooser->itemText(2), QStringLiteral("big (view)"));
+    EXPECT_EQ(columnTexts(w, 0), QStringList({"tea", "cake"}));
+    chooser->setFocus();
+    QTest::keyClick(chooser, Qt::Key_Down);
+    EXPECT_EQ(columnTexts(w, 0), QStringList({"tea", "cake", "bun"}));
+    EXPECT_EQ(w->footText(), QStringLiteral("3 rows"));
+    QTest::keyClick(chooser, Qt::Key_Down);
+    EXPECT_EQ(columnTexts(w, 0), QStringList({"tea", "bun"}));
+}
+
+// The model's signals stay consistent while the count of a large dBASE
+// file settles and rows found deleted leave at the end.
+TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
+    DbfSpec spec;
+    spec.fields = {{"N", 'N', 7}, {"PAD", 'C', 60}};
+    for (int i = 0; i < 40000; ++i)
+        spec.records.push_back({std::to_string(i), ""});
+    spec.deleted.assign(spec.records.size(), false);
+    for (std::size_t i = 20000; i < spec.deleted.size(); i += 1000)
+        spec.deleted[i] = true;
+    dir.write("BIG.DBF", dbfBytes(spec));
+    auto doc = openTableDocument(dir / "BIG.DBF", "C:\\BIG.DBF");
+    ASSERT_TRUE(doc.ok());
+    auto grid = doc.value()->open(0);
+    ASSERT_TRUE(grid.ok());
+    qt::TableModel model(std::move(grid).value());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(model.rowCount(), 40000);
+    EXPECT_EQ(model.data(model.index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("3"));
+    EXPECT_FALSE(model.grid().counted()) << "the rest was read before the first rows";
+    model.settleWhenIdle();
+    ASSERT_TRUE(waitUntil([&] { return model.settled(); }));
+    EXPECT_EQ(model.rowCount(), 40000 - 20);
+    EXPECT_EQ(model.data(model.index(model.rowCount() - 1, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("39999"));
+    EXPECT_EQ(model.footText(), QStringLiteral("%1 rows \u00B7 20 deleted records hidden \u00B7 dBASE III, CP437")
+                                    .arg(QLocale().toString(39980)));
 }
 
 TEST_F(TableViewWindowTest, ReportsDocumentsItCannotOpen) {
@@ -132,6 +293,12 @@ TEST_F(TableViewWindowTest, ReportsDocumentsItCannotOpen) {
         engine::FrontEnd::Document kind;
         std::string path, status;
     };
+    dir.write("BAD.DB", "not a database at all, just text");
+    DbfSpec spec;
+    spec.fields = {{"N", 'N', 3}};
+    spec.records = {{"1"}, {"2"}};
+    const std::string dbf = dbfBytes(spec);
+    dir.write("CUT.DBF", dbf.substr(0, dbf.size() - 3));
     const std::vector<Case> cases = {
         {engine::FrontEnd::Document::Form, "C:\\BROWSE.FSL",
          "Cannot open form C:\\BROWSE.FSL: this host does not open forms"},
@@ -141,15 +308,17 @@ TEST_F(TableViewWindowTest, ReportsDocumentsItCannotOpen) {
          "Cannot open library C:\\TOOLS.LSL: this host does not open libraries"},
         {engine::FrontEnd::Document::TableView, "Q:\\X.DB",
          "Cannot open table Q:\\X.DB: no drive holds it"},
+        {engine::FrontEnd::Document::TableView, "C:\\BAD.DB",
+         "Cannot open table C:\\BAD.DB: neither an SQLite nor a dBASE table"},
+        {engine::FrontEnd::Document::TableView, "C:\\CUT.DBF",
+         "Cannot open table C:\\CUT.DBF: not a sound dBASE table: its header claims 2 records of "
+         "4 bytes, more than the file holds"},
     };
     for (const Case& c : cases) {
         form->openDocument(c.kind, c.path);
         EXPECT_EQ(window.statusText().toStdString(), c.status);
     }
-    dir.write("BAD.DB", "not a database at all, just text");
-    form->openDocument(engine::FrontEnd::Document::TableView, "C:\\BAD.DB");
-    EXPECT_TRUE(window.statusText().startsWith("Cannot open table C:\\BAD.DB: "));
-    EXPECT_TRUE(tableViews().empty());
+    EXPECT_TRUE(tableWindows().empty());
 }
 
 }  // namespace

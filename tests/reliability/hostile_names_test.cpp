@@ -88,6 +88,8 @@ std::string nameOf(const std::string& stem, const std::string& ext) {
 class HostileNames : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Real processes: the recorder checks what the kernel really ran.
+        h.launchForReal();
         log = h.dir / "calls.log";
         setenv("TROVIX_RECORD_LOG", log.c_str(), 1);
         scratch = h.dir.mkdir("scratch");

@@ -1,0 +1,207 @@
+// The table view's model: a block cache over the grid, and the count
+// settled in slices while the window is idle.
+#include "host/qt/table_model.h"
+
+#include <QDate>
+#include <QLocale>
+
+#include "host/qt/busy_cursor.h"
+
+namespace trovix::qt {
+
+namespace {
+
+constexpr std::size_t kBlocksKept = 256;
+
+QString firstLine(const QString& text) {
+    const auto end = text.indexOf(QLatin1Char('\n'));
+    if (end < 0)
+        return text;
+    QString line = text.left(end);
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line + QStringLiteral(" \u2026");
+}
+
+}  // namespace
+
+TableModel::TableModel(std::unique_ptr<Grid> grid, QObject* parent)
+    : QAbstractTableModel(parent), grid_(std::move(grid)) {
+    count_ = static_cast<int>(grid_->rowCount());
+    settle_.setInterval(0);
+    connect(&settle_, &QTimer::timeout, this, &TableModel::settleCount);
+}
+
+void TableModel::settleWhenIdle() {
+    settling_ = true;
+    if (!settled())
+        settle_.start();
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count_;
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(grid_->columns().size());
+}
+
+const GridRow* TableModel::rowAt(int row) const {
+    if (row < 0 || row >= count_)
+        return nullptr;
+    const int number = row / kBlockRows;
+    auto found = blocks_.find(number);
+    if (found == blocks_.end()) {
+        auto read = grid_->rows(static_cast<std::size_t>(number) * kBlockRows, kBlockRows);
+        Block block;
+        if (read) {
+            block.rows = std::move(read).value();
+        } else {
+            const QString error = QString::fromStdString(read.error().message());
+            if (error != readError_) {
+                readError_ = error;
+                QMetaObject::invokeMethod(const_cast<TableModel*>(this), &TableModel::footChanged,
+                                          Qt::QueuedConnection);
+            }
+        }
+        if (blocks_.size() >= kBlocksKept) {
+            blocks_.erase(ages_.back());
+            ages_.pop_back();
+        }
+        // Reading may have found deleted records: the view hears of them
+        // from the settling pass, never in the middle of its own call.
+        if (static_cast<int>(grid_->rowCount()) < count_ && !settle_.isActive() && settling_)
+            const_cast<QTimer&>(settle_).start();
+        ages_.push_front(number);
+        block.age = ages_.begin();
+        found = blocks_.emplace(number, std::move(block)).first;
+    } else {
+        ages_.splice(ages_.begin(), ages_, found->second.age);
+    }
+    const auto at = static_cast<std::size_t>(row % kBlockRows);
+    return at < found->second.rows.size() ? &found->second.rows[at] : nullptr;
+}
+
+QString TableModel::cellText(int row, int column) const {
+    const GridRow* r = rowAt(row);
+    if (!r || column < 0 || static_cast<std::size_t>(column) >= r->size())
+        return {};
+    const QString text = QString::fromStdString((*r)[static_cast<std::size_t>(column)]);
+    if (grid_->columns()[static_cast<std::size_t>(column)].kind == CellKind::Date) {
+        const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+        if (date.isValid() && (text.size() == 10))
+            return QLocale().toString(date, QLocale::ShortFormat);
+    }
+    return text;
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    const auto& column = grid_->columns()[static_cast<std::size_t>(index.column())];
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QString text = cellText(index.row(), index.column());
+        return column.kind == CellKind::Memo ? firstLine(text) : text;
+    }
+    case Qt::ToolTipRole:
+        if (column.kind == CellKind::Memo) {
+            const QString text = cellText(index.row(), index.column());
+            if (!text.isEmpty())
+                return text.left(4000);
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        if (column.kind == CellKind::Number)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section < 0 || section >= columnCount())
+        return {};
+    const auto& column = grid_->columns()[static_cast<std::size_t>(section)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromStdString(column.name);
+    case Qt::ToolTipRole:
+        return QString::fromStdString(column.type);
+    case Qt::InitialSortOrderRole:
+        return QVariant::fromValue(Qt::AscendingOrder);
+    default:
+        return {};
+    }
+}
+
+void TableModel::sort(int column, Qt::SortOrder order) {
+    BusyCursor busy;
+    emit layoutAboutToBeChanged();
+    Status sorted = grid_->sortBy(column, order == Qt::DescendingOrder);
+    blocks_.clear();
+    ages_.clear();
+    readError_ = sorted ? QString() : QString::fromStdString(sorted.error().message());
+    const int before = count_, now = static_cast<int>(grid_->rowCount());
+    emit layoutChanged();
+    // A sort counts every row: the count is exact from here.
+    if (now < before) {
+        beginRemoveRows({}, now, before - 1);
+        count_ = now;
+        endRemoveRows();
+    } else if (now > before) {
+        beginInsertRows({}, before, now - 1);
+        count_ = now;
+        endInsertRows();
+    }
+    if (settled())
+        settle_.stop();
+    emit footChanged();
+}
+
+// A slice of counting per pass of the event loop; rows found deleted go at
+// the end, where no row has been shown yet.
+void TableModel::settleCount() {
+    grid_->countMore();
+    // A view told of a removal may read rows, which may find more.
+    for (int now = static_cast<int>(grid_->rowCount()); now < count_;
+         now = static_cast<int>(grid_->rowCount())) {
+        beginRemoveRows({}, now, count_ - 1);
+        count_ = now;
+        endRemoveRows();
+        for (auto it = blocks_.begin(); it != blocks_.end();) {
+            if (it->first * kBlockRows >= count_) {
+                ages_.erase(it->second.age);
+                it = blocks_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (settled()) {
+        settle_.stop();
+        emit footChanged();
+    }
+}
+
+QString TableModel::footText() const {
+    const QLocale locale;
+    QString text = count_ == 1 ? tr("1 row") : tr("%1 rows").arg(locale.toString(count_));
+    if (!grid_->counted())
+        text += tr(" (counting)");
+    if (const auto hidden = grid_->hiddenCount(); hidden == 1)
+        text += QStringLiteral(" \u00B7 ") + tr("1 deleted record hidden");
+    else if (hidden > 1)
+        text += QStringLiteral(" \u00B7 ") +
+                tr("%1 deleted records hidden").arg(locale.toString(static_cast<qulonglong>(hidden)));
+    for (const std::string& note : grid_->notes())
+        text += QStringLiteral(" \u00B7 ") + QString::fromStdString(note);
+    if (!readError_.isEmpty())
+        text += QStringLiteral(" \u00B7 ") + readError_;
+    return text;
+}
+
+}  // namespace trovix::qt

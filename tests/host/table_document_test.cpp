@@ -1,0 +1,263 @@
+// Table documents by content: SQLite files with several tables and views,
+// read in blocks and sorted, and files that are no table, refused with what
+// they are not, untouched.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/host/table_document_support.h"
+#include "tests/support/dbase_fixture.h"
+#include "tests/support/file_snapshot.h"
+#include "tests/support/tempdir.h"
+
+namespace trovix::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+void execute(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+TEST(SqliteDocument, OffersEveryTableAndViewInSchemaOrderTablesFirst) {
+    TempDir dir;
+    const std::string file = dir / "shop.db";
+    execute(file,
+            "CREATE TABLE items (name TEXT, price REAL);"
+            "CREATE VIEW cheap AS SELECT name FROM items WHERE price < 2;"
+            "CREATE TABLE orders (item TEXT, qty INTEGER);"
+            "INSERT INTO items VALUES ('tea', 1.5), ('cake', 3), ('bun', 0.8);"
+            "INSERT INTO orders VALUES ('tea', 2);");
+    auto doc = openDocument(file);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->kind(), "SQLite");
+    EXPECT_THAT(doc->tableNames(), ElementsAre("items", "orders", "cheap (view)"));
+    struct Case {
+        std::size_t table;
+        std::vector<std::string> first;
+    };
+    for (const Case& c : {Case{0, {"tea", "cake", "bun"}}, Case{1, {"tea"}}, Case{2, {"tea", "bun"}}}) {
+        auto grid = doc->open(c.table);
+        ASSERT_TRUE(grid.ok()) << grid.error().message();
+        EXPECT_EQ(columnOf(allRows(*grid.value()), 0), c.first) << doc->tableNames()[c.table];
+    }
+    auto items = doc->open(0);
+    ASSERT_TRUE(items.ok());
+    ASSERT_EQ(items.value()->columns().size(), 2u);
+    EXPECT_EQ(items.value()->columns()[1].type, "REAL");
+    EXPECT_EQ(items.value()->columns()[1].kind, CellKind::Number);
+}
+
+TEST(SqliteDocument, ReadsRowsInSeqOrderElseRowidOrder) {
+    TempDir dir;
+    const std::string dirs = dir / "DIRS.DB";
+    execute(dirs,
+            "CREATE TABLE dirs (directory TEXT, seq INTEGER);"
+            "INSERT INTO dirs VALUES ('C:\\B\\', 2), ('C:\\C\\', 3), ('C:\\A\\', 1);"
+            "CREATE TABLE later (x TEXT);");
+    auto doc = openDocument(dirs);
+    ASSERT_TRUE(doc);
+    EXPECT_THAT(doc->tableNames(), ElementsAre("dirs", "later"));
+    auto grid = openGrid(dirs);
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->columns().size(), 2u);
+    EXPECT_EQ(grid->columns()[0].name, "directory");
+    EXPECT_EQ(grid->columns()[1].name, "seq");
+    EXPECT_THAT(columnOf(allRows(*grid), 0), ElementsAre("C:\\A\\", "C:\\B\\", "C:\\C\\"));
+
+    const std::string plain = dir / "plain.db";
+    execute(plain, "CREATE TABLE t (name TEXT); INSERT INTO t VALUES ('z'), ('a'), (NULL);");
+    auto rows = openGrid(plain);
+    ASSERT_TRUE(rows);
+    EXPECT_THAT(columnOf(allRows(*rows), 0), ElementsAre("z", "a", ""));
+}
+
+// Blocks asked for in any order, as a view scrolls and jumps, give the rows
+// of the table in order.
+TEST(SqliteDocument, BlocksInAnyOrderMatchTheTable) {
+    TempDir dir;
+    const std::string file = dir / "many.db";
+    execute(file,
+            "CREATE TABLE t (n INTEGER);"
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
+            "INSERT INTO t SELECT i * 10 FROM c;"
+            "DELETE FROM t WHERE n % 70 = 0;");  // gaps in the rowids
+    auto grid = openGrid(file);
+    ASSERT_TRUE(grid);
+    const auto all = columnOf(allRows(*grid), 0);
+    ASSERT_EQ(all.size(), grid->rowCount());
+    for (std::size_t first : {0, 128, 256, 1664, 1536, 512, 384, 1280, 0, 1700, 20}) {
+        auto block = grid->rows(first, 128);
+        ASSERT_TRUE(block.ok());
+        const auto got = columnOf(block.value(), 0);
+        const std::size_t end = std::min(all.size(), first + 128);
+        EXPECT_EQ(got, std::vector<std::string>(all.begin() + static_cast<long>(first),
+                                                all.begin() + static_cast<long>(end)))
+            << "block at " << first;
+    }
+}
+
+// A large table shows its first rows before it is counted: the count
+// starts from the span of its rowids and settles to the rows there are.
+TEST(SqliteDocument, ShowsTheFirstRowsBeforeCountingTheRest) {
+    TempDir dir;
+    const std::string file = dir / "big.db";
+    execute(file,
+            "CREATE TABLE t (n INTEGER);"
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 300000) "
+            "INSERT INTO t SELECT i FROM c;"
+            "DELETE FROM t WHERE n IN (3, 150000, 299999);");
+    auto grid = openGrid(file);
+    ASSERT_TRUE(grid);
+    EXPECT_FALSE(grid->counted());
+    EXPECT_EQ(grid->rowCount(), 300000u);
+    auto first = grid->rows(0, 4);
+    ASSERT_TRUE(first.ok());
+    EXPECT_THAT(columnOf(first.value(), 0), ElementsAre("1", "2", "4", "5"));
+    settle(*grid);
+    EXPECT_EQ(grid->rowCount(), 299997u);
+    auto last = grid->rows(299995, 10);
+    ASSERT_TRUE(last.ok());
+    EXPECT_THAT(columnOf(last.value(), 0), ElementsAre("299998", "300000"));
+}
+
+TEST(SqliteDocument, SortsNumbersAsNumbersInTablesAndViews) {
+    TempDir dir;
+    const std::string file = dir / "n.db";
+    execute(file,
+            "CREATE TABLE t (label TEXT, v TEXT);"
+            "INSERT INTO t VALUES ('ten', '10'), ('nine', '9'), ('none', NULL), ('word', 'Apple'),"
+            " ('hundred', 100), ('half', '0.5'), ('low', 'apple');"
+            "CREATE VIEW w AS SELECT * FROM t;");
+    auto doc = openDocument(file);
+    ASSERT_TRUE(doc);
+    for (std::size_t table : {0u, 1u}) {
+        SCOPED_TRACE(doc->tableNames()[table]);
+        auto grid = doc->open(table);
+        ASSERT_TRUE(grid.ok());
+        Grid& g = *grid.value();
+        ASSERT_TRUE(g.sortBy(1, false).ok());
+        const auto up = columnOf(allRows(g), 0);
+        EXPECT_THAT(std::vector<std::string>(up.begin(), up.begin() + 5),
+                    ElementsAre("none", "half", "nine", "ten", "hundred"));
+        ASSERT_TRUE(g.sortBy(1, true).ok());
+        const auto down = columnOf(allRows(g), 0);
+        EXPECT_THAT(std::vector<std::string>(down.begin() + 2, down.end()),
+                    ElementsAre("hundred", "ten", "nine", "half", "none"));
+        ASSERT_TRUE(g.sortBy(-1, false).ok());
+        EXPECT_EQ(columnOf(allRows(g), 0).front(), "ten");
+    }
+}
+
+// Opening and reading writes nothing: no journal, no WAL or shared-memory
+// file, the bytes and times of the file as they were.
+TEST(SqliteDocument, NeverWritesTheFileOrLeavesAJournal) {
+    for (const char* mode : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        const std::string file = dir / "files.db";
+        execute(file, std::string("PRAGMA journal_mode=") + mode +
+                          "; CREATE TABLE files (Files TEXT, seq INTEGER PRIMARY KEY);"
+                          "INSERT INTO files VALUES ('A.TXT', 1), ('B.TXT', 2);");
+        ASSERT_NE(::access((file + "-wal").c_str(), F_OK), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+        const FileSnapshot before = snapshot(file);
+        {
+            auto grid = openGrid(file);
+            ASSERT_TRUE(grid);
+            EXPECT_THAT(columnOf(allRows(*grid), 0), ElementsAre("A.TXT", "B.TXT"));
+            ASSERT_TRUE(grid->sortBy(0, true).ok());
+            EXPECT_EQ(allRows(*grid).size(), 2u);
+            EXPECT_EQ(changes(before, snapshot(file)), "") << "while open";
+        }
+        EXPECT_EQ(changes(before, snapshot(file)), "");
+    }
+}
+
+// Nothing that is not a sound table opens; the message says what the file
+// is not, and neither the file nor its directory changes.
+TEST(TableDocument, RefusesFilesThatAreNoTablesSayingWhatTheyAreNot) {
+    DbfSpec spec;
+    spec.fields = {{"NAME", 'C', 10}, {"N", 'N', 4}};
+    spec.records = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
+    const std::string good = dbfBytes(spec);
+    auto patched = [&](std::size_t at, std::string bytes) {
+        std::string s = good;
+        s.replace(at, bytes.size(), bytes);
+        return s;
+    };
+    TempDir sqliteDir;
+    const std::string real = sqliteDir / "real.db";
+    execute(real, "CREATE TABLE t (x); INSERT INTO t VALUES (randomblob(20000));");
+    const std::string sqlite = readFile(real);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"text", "just some words, no table at all\n", "neither an SQLite nor a dBASE table"},
+        {"empty", "", "an empty file, neither an SQLite nor a dBASE table"},
+        {"dBASE version byte alone", std::string("\x03", 1), "neither an SQLite nor a dBASE table"},
+        {"truncated dBASE records", good.substr(0, good.size() - 12),
+         "not a sound dBASE table: its header claims 3 records of 15 bytes, more than the file "
+         "holds"},
+        {"a record count that lies", patched(4, le32(0x7FFFFFF0)), "its header claims 2147483632 records"},
+        {"a header longer than the file", patched(8, std::string("\xFF\xFF", 2)),
+         "its header is 65535 bytes long"},
+        {"records of no length", patched(10, std::string("\0\0", 2)), "its records are 0 bytes long"},
+        {"fields wider than the records", patched(10, std::string("\x05\0", 2)),
+         "its fields are wider than its 5-byte records"},
+        {"a field of no width", patched(32 + 16, std::string("\0", 1)), "is 0 bytes wide"},
+        {"no fields", patched(32, "\r"), "its header holds no fields"},
+        {"truncated header", good.substr(0, 40), "its header is 97 bytes long, the file 40"},
+        {"SQLite cut short", sqlite.substr(0, 3000), "not a readable SQLite file: cut short, 3000"},
+        {"SQLite header alone", sqlite.substr(0, 100), "not a readable SQLite file: cut short"},
+        {"SQLite magic alone", sqlite.substr(0, 16), "not a readable SQLite file: its header is cut short"},
+        {"SQLite with a garbled schema page", sqlite.substr(0, 100) + std::string(sqlite.size() - 100, 'x'),
+         "not a readable SQLite file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string file = dir.write("BROKEN.DBF", c.bytes);
+        dir.write("BROKEN.DBT", "memo");
+        const FileSnapshot before = snapshot(file);
+        auto doc = openTableDocument(file, "C:\\BROKEN.DBF");
+        ASSERT_FALSE(doc.ok()) << "opened";
+        EXPECT_EQ(doc.error().op, "Cannot open table");
+        EXPECT_EQ(doc.error().subject, "C:\\BROKEN.DBF");
+        EXPECT_THAT(doc.error().reason, HasSubstr(c.reason));
+        EXPECT_EQ(changes(before, snapshot(file)), "");
+    }
+}
+
+TEST(TableDocument, RefusesWhatIsNoRegularFile) {
+    TempDir dir;
+    dir.mkdir("SUB.DB");
+    ASSERT_EQ(::mkfifo((dir / "PIPE.DBF").c_str(), 0600), 0);
+    struct Case {
+        std::string name, reason;
+    };
+    for (const Case& c : {Case{"SUB.DB", "a directory, not a table"},
+                          Case{"PIPE.DBF", "not a regular file"}, Case{"GONE.DB", "no such file"}}) {
+        auto doc = openTableDocument(dir / c.name, "C:\\" + c.name);
+        ASSERT_FALSE(doc.ok()) << c.name;
+        EXPECT_EQ(doc.error().reason, c.reason);
+    }
+    struct stat st {};
+    EXPECT_NE(::stat((dir / "GONE.DB").c_str(), &st), 0) << "a missing file was created";
+}
+
+}  // namespace
+}  // namespace trovix::testing
