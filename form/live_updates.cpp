@@ -163,7 +163,9 @@ void LiveUpdates::followMounts(const std::string& mountTable, DriveMap configure
     mounts_ = std::make_unique<MountWatch>(mountTable);
     if (mounts_->fd() < 0)
         return;
-    mounts_->volumes();  // a first read arms the kernel's notice
+    // The first read arms the kernel's notice; what was mounted since the
+    // drives were made counts already. The form is not open yet.
+    host_.setDrives(withVolumes(configured_, mounts_->volumes(), host_.driveMap()));
     mountsId_ = loop_.watch(mounts_->fd(), EventLoop::Ready::Priority, [this] { mountsChanged(); });
 }
 
