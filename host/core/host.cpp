@@ -113,6 +113,12 @@ std::string Host::readProfileString(std::string_view file, std::string_view sect
 Status Host::execute(std::string_view program, const std::vector<std::string>& args) {
     std::string path;
     std::string name(program);
+    if (auto nul = name.find('\0'); nul != std::string::npos) {
+        // The system would read the name only up to the NUL: another program.
+        Error e{"Cannot start", name.substr(0, nul), "the program's name holds a NUL byte"};
+        report(e);
+        return e;
+    }
     if (auto parsed = parseDosPath(name); parsed && settings_.drives.root(parsed->drive)) {
         path = toHost(name).value_or("");
     } else if (name.find('/') != std::string::npos) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/core/table_wait.h"
 #include "host/core/text.h"
 
 namespace trovix::engine {
@@ -122,6 +123,8 @@ void Form::open() {
     if (open_ || closed_)
         return;
     open_ = true;
+    // Opening is one step for the user: one budget for tables held elsewhere.
+    TableEventScope waits;
     Object& self = formObject();
     dispatch(EventKind::Open, self);
     dispatch(EventKind::Open, self, true);
@@ -152,6 +155,9 @@ void Form::run(EventKind kind, Object& target, bool preFilter) {
     if (it == methods_.end())
         return;
     EventInfo info(kind, target, preFilter, leftDown_);
+    // However many table calls the method makes, a table that another
+    // program holds costs it one short wait in all.
+    TableEventScope waits;
     struct Depth {
         int& d;
         explicit Depth(int& depth) : d(depth) { ++d; }
