@@ -85,17 +85,34 @@ void LiveUpdates::due() {
             return;
         }
     }
-    if (!entries)
-        return;
+    if (entries)
+        requestRefresh(generation_);
+}
+
+void LiveUpdates::requestRefresh(long generation) {
     refreshPosted_ = true;
-    const long generation = generation_;
     loop_.post([this, generation] {
         refreshPosted_ = false;
-        if (generation == generation_)
-            refresh();
+        if (generation != generation_)
+            return;  // moved on meanwhile: that listing is new
+        if (typing()) {
+            ++postponed_;
+            // Not under the hands of someone typing into a field: later.
+            timer_ = loop_.after(spacing, [this, generation] {
+                timer_ = 0;
+                requestRefresh(generation);
+            });
+            return;
+        }
+        refresh();
         if (watch_.pending())
             schedule();  // what came while it waited
     });
+}
+
+bool LiveUpdates::typing() const {
+    const engine::Object* focus = trovix_.engineForm().focus();
+    return focus && focus->typedText();
 }
 
 void LiveUpdates::gone() {
@@ -118,6 +135,12 @@ void LiveUpdates::refresh() {
     const std::string path = pathsList.list().value();
     const std::string file = dateilist.list().value();
     const std::string chosen = currPath.value();
+    // Text typed into a field and left there stays, as typed.
+    std::vector<std::pair<engine::Object*, std::string>> typed;
+    for (const auto& object : form.objects()) {
+        if (object->typedText())
+            typed.emplace_back(object.get(), *object->typedText());
+    }
 
     trovix_.moveTo(followed_);
 
@@ -127,6 +150,10 @@ void LiveUpdates::refresh() {
     }
     if (long at = indexOf(dateilist.list().items(), file))
         dateilist.list().setSelection(at);
+    for (auto& [field, text] : typed) {
+        form.typing(*field, text);
+        form.notifyChanged(*field);
+    }
     lastRefresh_ = std::chrono::steady_clock::now();
     ++refreshes_;
 }
@@ -136,7 +163,9 @@ void LiveUpdates::followMounts(const std::string& mountTable, DriveMap configure
     mounts_ = std::make_unique<MountWatch>(mountTable);
     if (mounts_->fd() < 0)
         return;
-    mounts_->volumes();  // a first read arms the kernel's notice
+    // The first read arms the kernel's notice; what was mounted since the
+    // drives were made counts already. The form is not open yet.
+    host_.setDrives(withVolumes(configured_, mounts_->volumes(), host_.driveMap()));
     mountsId_ = loop_.watch(mounts_->fd(), EventLoop::Ready::Priority, [this] { mountsChanged(); });
 }
 

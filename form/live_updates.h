@@ -45,6 +45,8 @@ public:
     long refreshes() const { return refreshes_; }
     // A refresh waits for the running method to end.
     bool refreshWaiting() const { return refreshPosted_; }
+    // Refreshes put off because a field with the focus held typed text.
+    long postponed() const { return postponed_; }
     // A change is being looked at or waits for its refresh.
     bool busy() const { return timer_ != 0 || refreshPosted_; }
     // The host directory followed, "" when none.
@@ -54,6 +56,8 @@ private:
     void onDirectoryEvents();
     void schedule();
     void due();
+    void requestRefresh(long generation);
+    bool typing() const;
     void refresh();
     void gone();
 
@@ -68,6 +72,7 @@ private:
     std::chrono::steady_clock::time_point lastRefresh_{};
     bool refreshPosted_ = false;
     long refreshes_ = 0;
+    long postponed_ = 0;
 
     std::unique_ptr<MountWatch> mounts_;
     EventLoop::Id mountsId_ = 0;

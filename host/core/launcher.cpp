@@ -350,7 +350,11 @@ Status launchDetached(const std::string& hostPath, const std::vector<std::string
             if (devNull >= 0) {
                 dup2(devNull, STDIN_FILENO);
                 dup2(devNull, STDOUT_FILENO);
+                ::close(devNull);
             }
+            // NOTE: the parent reads `report` until every writer is gone.
+            ::close(report[1]);
+            ::close(err[1]);
             closeAllBut(err[0], told[1]);
             watchProgram(program, err[0], told[1], windowMs);
         }

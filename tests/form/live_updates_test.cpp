@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "form/keyboard.h"
 #include "form/methods.h"
 #include "host/core/mounts.h"
 #include "tests/form/harness.h"
@@ -127,6 +128,31 @@ TEST_F(LiveLists, NoRefreshStartsWhileAMethodRuns) {
     });
     EXPECT_EQ(live->refreshes(), before + 1);
     EXPECT_TRUE(has(h.filesRows(), "during.txt"));
+}
+
+TEST_F(LiveLists, TextBeingTypedIsNeverWrittenOver) {
+    start();
+    ASSERT_TRUE(form::bindKeys(*h.trovix).ok());
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    engine::Object& dateityp = h.object("Dateityp");
+    engine::Object& currPath = h.object("currPath");
+    // Typed into the chosen path and left there; being typed into the pattern.
+    h.form().typing(currPath, "C:\\DA");
+    h.form().setFocus(dateityp);
+    h.form().typing(dateityp, "*.t");
+    ASSERT_EQ(h.form().focus(), &dateityp);
+
+    h.dir.write("c/DATA/one.txt", "1");
+    ASSERT_TRUE(h.runUntil([&] { return live->postponed() >= 1; }));
+    EXPECT_FALSE(has(h.items("Dateilist"), "one.txt"));
+    EXPECT_EQ(dateityp.typedText(), "*.t");
+
+    h.form().commitTyped(dateityp, "*.txt");  // the pattern's own rebuild shows it
+    EXPECT_TRUE(has(h.items("Dateilist"), "one.txt"));
+    h.dir.write("c/DATA/two.txt", "2");
+    ASSERT_TRUE(h.runUntil([&] { return has(h.items("Dateilist"), "two.txt"); }));
+    EXPECT_EQ(currPath.typedText(), "C:\\DA");
+    EXPECT_EQ(h.value("Dateityp"), "*.txt");
 }
 
 TEST_F(LiveLists, TheShownDirectoryVanishingIsToldOnce) {
