@@ -125,17 +125,23 @@ private:
 
 // The end of a run: nothing is left to write (the form's cursors commit as
 // each method ends), so the rows, the widgets and the rest go with the
-// process instead of being freed one by one. Sanitizer builds end the
-// usual way, so that their leak check still sees everything.
-[[noreturn]] void quickExit(trovix::form::TrovixForm& form, int status) {
+// process instead of being freed one by one. Sanitizer builds return from
+// main as usual, so that their leak check sees everything torn down.
+#if defined(__SANITIZE_ADDRESS__)
+#define TROVIX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TROVIX_LEAK_CHECKED 1
+#endif
+#endif
+int endRun(trovix::form::TrovixForm& form, int status) {
     form.closeTables();
     std::fflush(stdout);
     std::fflush(stderr);
-#if defined(__SANITIZE_ADDRESS__)
-    std::exit(status);
-#else
+#if !defined(TROVIX_LEAK_CHECKED)
     ::_exit(status);
 #endif
+    return status;
 }
 
 // The offscreen platform of --screenshot cannot keep a window's size
@@ -282,7 +288,7 @@ int main(int argc, char** argv) {
         // The sound was asked for while the picture was taken; the run
         // ends once the call has been made, as a run with a window does.
         trovix->waitForSound();
-        quickExit(*trovix, status);
+        return endRun(*trovix, status);
     }
-    quickExit(*trovix, application.exec());
+    return endRun(*trovix, application.exec());
 }
