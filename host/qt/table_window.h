@@ -23,8 +23,8 @@ class TableWindow : public QWidget {
 public:
     // Shows the document's first table that opens; none opening is an
     // Error, and no window is made.
-    static Result<TableWindow*> open(std::unique_ptr<TableDocument> document, const QString& dosPath,
-                                     QWidget* parent = nullptr);
+    static Result<TableWindow*> open(std::unique_ptr<TableDocument> document,
+                                     const QString& dosPath, QWidget* parent = nullptr);
 
     QTableView* view() const { return view_; }
     TableModel* model() const { return model_; }
@@ -39,6 +39,9 @@ public:
     // The next cell after the current one (row by row, from the top again
     // at the end) whose text holds `text`, ignoring case; made current.
     bool findNext(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TableWindow(std::unique_ptr<TableDocument> document, const QString& dosPath, QWidget* parent);

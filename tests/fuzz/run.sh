@@ -3,16 +3,17 @@
 # time, starting from the seeds in tests/fuzz/corpus/<target>/ (never
 # written to). Prints executions, crashes and timeouts per target; exits 1
 # when any input crashed or timed out (the inputs are kept and named).
+# An input may take 10 s, the wildcard matcher's 1 s.
 #
 #   tests/fuzz/run.sh [SECONDS]     per target, default 30; 3600 for a long run
 #   TROVIX_FUZZ_RUNS=N              stop each target after N inputs instead
 #   TROVIX_FUZZ_BUILD_DIR=DIR       build directory, default build-fuzz
-#   TROVIX_FUZZ_TARGETS="a b"       a subset of: wildcard dospath profile split_name settings
+#   TROVIX_FUZZ_TARGETS="a b"       a subset of: wildcard dospath profile split_name settings dbase
 set -eu
 cd "$(dirname "$0")/../.."
 seconds=${1:-30}
 build=${TROVIX_FUZZ_BUILD_DIR:-build-fuzz}
-targets=${TROVIX_FUZZ_TARGETS:-wildcard dospath profile split_name settings}
+targets=${TROVIX_FUZZ_TARGETS:-wildcard dospath profile split_name settings dbase}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTROVIX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_targets >/dev/null
@@ -28,7 +29,10 @@ printf '%-12s %12s %8s %9s\n' target executions crashes timeouts
 for t in $targets; do
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
   status=0
-  "$build/tests/fuzz/fuzz_$t" $limit -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  # The matcher is bounded by pattern × name steps: an input that takes a
+  # second is a blow-up, not a slow machine.
+  case $t in wildcard) timeout=1 ;; *) timeout=10 ;; esac
+  "$build/tests/fuzz/fuzz_$t" $limit -timeout=$timeout -rss_limit_mb=2048 -max_len=4096 \
     -print_final_stats=1 -artifact_prefix="$work/$t/artifacts/" \
     "$work/$t/corpus" "tests/fuzz/corpus/$t" >"$work/$t/log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t/log" | tail -n 1)

@@ -229,18 +229,16 @@ TEST_F(BusyCursorTest, AMessageBoxInTheMiddleOfAStepHasTheNormalCursor) {
     ASSERT_TRUE(form->bind({{"pathsListBox", "mouseDouble",
                              [&](engine::EventInfo&) {
                                  during.push_back(shape());
-                                 QTimer::singleShot(0, [&] {
-                                     inBox = shape();
-                                     QApplication::activeModalWidget()->close();
-                                 });
                                  form->msgInfo("File not found", "C:\\X.TXT");
                                  during.push_back(shape());
                              }}})
                     .ok());
     show();
+    ModalBoxCloser closer([&](QWidget&) { inBox = shape(); });
     QListView* paths = window.page()->listView(object("pathsList"));
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {},
                        inWindow(paths->viewport(), QPoint(10, 5)));
+    EXPECT_EQ(closer.closed(), 1);
     EXPECT_EQ(inBox, Qt::ArrowCursor);
     EXPECT_EQ(during, (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::WaitCursor}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
