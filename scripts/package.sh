@@ -60,8 +60,8 @@ rm -f "$doc/LICENSE"
   echo "License: Expat"
   sed -n '5,$p' LICENSE | sed 's/^$/./; s/^/ /'
 } >"$doc/copyright"
-# RFC 5322 date of the release, at noon, so that it is the same day anywhere.
-stamp=$(LC_ALL=C date -u -d "$released 12:00" '+%a, %d %b %Y %H:%M:%S +0000')
+# RFC 5322 date of the release.
+stamp=$(LC_ALL=C date -u -d "$released 00:00" '+%a, %d %b %Y %H:%M:%S +0000')
 printf 'trovix (%s) %s; urgency=medium\n\n  * Trovix %s for Debian %s.\n\n -- %s  %s\n' \
   "$version" "$VERSION_CODENAME" "$upstream" "$VERSION_ID" "$maintainer" "$stamp" |
   gzip -9n >"$doc/changelog.Debian.gz"
@@ -103,5 +103,9 @@ Description: file navigator and directory picker
  the directory chosen with OK.
 EOF
 rm -f "$out"/trovix_*.deb
+# Every file dated at most the release, so that the same source makes the
+# same package.
+SOURCE_DATE_EPOCH=$(date -u -d "$released 00:00" +%s)
+export SOURCE_DATE_EPOCH
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$package" >/dev/null
 echo "$package" >&3
