@@ -90,7 +90,7 @@ Depends: $depends, qt6-qpa-plugins
 Recommends: xdg-utils, fonts-liberation
 Section: utils
 Priority: optional
-Homepage: https://trovix.org
+Homepage: $(sed -n 's/^TROVIX_HOMEPAGE:STRING=//p' "$build/CMakeCache.txt")
 Description: file navigator and directory picker
  Trovix shows, in one small window, a list of drives, the chain of parent
  directories with the subdirectories of the current one, and the files
