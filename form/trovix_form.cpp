@@ -51,6 +51,21 @@ std::vector<engine::Binding> Methods::bindings() {
     };
 }
 
+// A right-click or the Menu key on an item; the drive list offers none.
+std::vector<engine::MenuEntry> Methods::itemMenu(Object& list, long row) {
+    const auto& items = *list.list().items();
+    if (row < 1 || row > static_cast<long>(items.size()))
+        return {};
+    const std::string& item = items[static_cast<std::size_t>(row - 1)];
+    if (item.empty())
+        return {};
+    if (&list == &pathsList)
+        return pathMenu(row, item);
+    if (&list == &Dateilist)
+        return fileMenu(row, item);
+    return {};
+}
+
 Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::FrontEnd& frontEnd,
                                                        FormOptions options) {
     auto loaded = engine::Form::load(host, frontEnd, objectTable());
@@ -63,6 +78,14 @@ Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::Front
     if (Status bound = made->form_->bind(made->methods_->bindings()); !bound) {
         return bound.error();
     }
+    Methods& m = *made->methods_;
+    engine::TypedCommand typedPath{
+        [&m](const std::string& text) { return m.currPathCommit(text); },
+        [&m](const std::string& text) { return m.currPathComplete(text); }};
+    if (Status typed = made->form_->setTypedCommand("currPath", std::move(typedPath)); !typed) {
+        return typed.error();
+    }
+    made->form_->setMenus([&m](Object& list, long row) { return m.itemMenu(list, row); });
     return made;
 }
 
@@ -96,8 +119,7 @@ void TrovixForm::moveTo(const std::string& dosDir) {
     if (entry.empty() || entry.back() != '\\') {
         entry += '\\';
     }
-    methods_->Num = methods_->Num + 1;
-    methods_->moveToPathEntry(entry);
+    methods_->doubleClickPathEntry(entry);
 }
 
 }  // namespace trovix::form

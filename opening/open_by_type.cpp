@@ -30,7 +30,8 @@ std::vector<std::string> commandWords(const std::string& command) {
             quoted = !quoted;
             inWord = true;
         } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (inWord) words.push_back(word);
+            if (inWord)
+                words.push_back(word);
             word.clear();
             inWord = false;
         } else {
@@ -38,7 +39,8 @@ std::vector<std::string> commandWords(const std::string& command) {
             inWord = true;
         }
     }
-    if (inWord) words.push_back(word);
+    if (inWord)
+        words.push_back(word);
     return words;
 }
 
@@ -50,6 +52,7 @@ void Methods::dateilistboxMouseClick(EventInfo& eventInfo) {
         return;
     }
     Anleitung.setValue("To start the file " + eventInfo.target().value() + " Doubleclick it!");
+    showFileDetails(eventInfo.target().value());
 }
 
 void Methods::dateilistboxMouseDouble(EventInfo& eventInfo) {

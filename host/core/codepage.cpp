@@ -19,6 +19,40 @@ iconv_t handleOf(void* h) {
     return static_cast<iconv_t>(h);
 }
 
+// Valid UTF-8 kept, each byte of anything else (overlong forms,
+// surrogates, beyond U+10FFFF, cut-off sequences) a U+FFFD; NULs dropped.
+std::string cleanUtf8(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size();) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        if (c < 0x80) {
+            if (c)
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                              : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool ok = n > 0 && i + n <= in.size();
+        for (std::size_t k = 1; ok && k < n; ++k)
+            ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
+        if (ok && n >= 3) {
+            const auto d = static_cast<unsigned char>(in[i + 1]);
+            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) &&
+                 !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
+        }
+        if (ok) {
+            out.append(in.substr(i, n));
+            i += n;
+        } else {
+            out += kReplacement;
+            ++i;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string codePageOfDriver(unsigned char driver) {
@@ -142,6 +176,8 @@ TextDecoder::~TextDecoder() {
 }
 
 std::string TextDecoder::toUtf8(std::string_view bytes) const {
+    if (codePage_ == "UTF-8")
+        return cleanUtf8(bytes);
     std::string out;
     if (singleByte_) {
         out.reserve(bytes.size());
@@ -175,12 +211,7 @@ std::string TextDecoder::toUtf8(std::string_view bytes) const {
         ++in;
         --inLeft;
     }
-    std::string clean;
-    clean.reserve(out.size());
-    for (char c : out)
-        if (c)
-            clean += c;
-    return clean;
+    return cleanUtf8(out);
 }
 
 }  // namespace trovix

@@ -95,12 +95,9 @@ public:
         return {};
     }
 
+    std::size_t hiddenCount() const override { return deleted_; }
     std::vector<std::string> notes() const override {
         std::vector<std::string> out;
-        if (deleted_ == 1)
-            out.push_back("1 deleted record hidden");
-        else if (deleted_ > 1)
-            out.push_back(std::to_string(deleted_) + " deleted records hidden");
         out.push_back(file_->kind() + ", " + file_->codePage());
         if (!memoNote_.empty())
             out.push_back(memoNote_);

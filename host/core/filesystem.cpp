@@ -12,6 +12,7 @@
 
 #include "host/core/dospath.h"
 #include "host/core/host.h"
+#include "host/core/large_blocks.h"
 #include "host/core/natural_listing.h"
 #include "host/core/text.h"
 #include "host/core/wildcard.h"
@@ -61,6 +62,7 @@ std::size_t expectedEntries(int fd) {
 // else is spent on a name it leaves out.
 Result<std::shared_ptr<NaturalListing>> readListing(const std::string& hostDir, bool showHidden,
                                                     std::string_view pattern = {}) {
+    giveLargeBlocksBack();
     int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return readError(hostDir, errno);

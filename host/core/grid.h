@@ -39,7 +39,9 @@ public:
     // Orders the rows by one column (numbers as numbers, dates as dates,
     // empty values first), stable; column -1 is the table's own order.
     virtual Status sortBy(int column, bool descending) = 0;
-    // Remarks for the view's foot: "3 deleted records hidden".
+    // Records the file holds but the table leaves out (deleted ones).
+    virtual std::size_t hiddenCount() const { return 0; }
+    // Remarks for the view's foot: "dBASE III, CP850".
     virtual std::vector<std::string> notes() const { return {}; }
 };
 

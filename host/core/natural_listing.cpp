@@ -227,7 +227,9 @@ void NaturalListing::sort() {
     }
     names_ = std::move(ordered);
     nameOffsets_ = std::move(offsets);
-    items_ = {};
+    // NOTE: `items_ = {}` would keep the room: assigning an empty list
+    // leaves a vector's capacity as it was.
+    std::vector<Item>().swap(items_);
     sorted_ = true;
 }
 

@@ -105,6 +105,31 @@ public:
 
     const std::vector<GridColumn>& columns() const override { return columns_; }
     std::size_t rowCount() const override { return count_; }
+    bool counted() const override { return !counting_; }
+
+    // One range of rowids counted; the rowids not there come off the count.
+    void countMore() override {
+        if (!counting_)
+            return;
+        const std::int64_t to = std::min(maxRowid_, countFrom_ + (kCountSpan - 1));
+        Stmt s = c_->prepare("SELECT count(*) FROM " + quoteId(name_) +
+                             " WHERE rowid >= ? AND rowid <= ?");
+        if (!s) {
+            counting_ = false;
+            return;
+        }
+        sqlite3_bind_int64(s.get(), 1, countFrom_);
+        sqlite3_bind_int64(s.get(), 2, to);
+        if (sqlite3_step(s.get()) != SQLITE_ROW)
+            return;  // busy: the next pass tries again
+        const auto present = static_cast<std::size_t>(sqlite3_column_int64(s.get(), 0));
+        const auto span = static_cast<std::size_t>(to - countFrom_ + 1);
+        count_ -= std::min(count_, span - std::min(span, present));
+        if (to >= maxRowid_)
+            counting_ = false;
+        else
+            countFrom_ = to + 1;
+    }
 
     Result<std::vector<GridRow>> rows(std::size_t first, std::size_t count) override {
         std::vector<GridRow> out;
@@ -149,6 +174,7 @@ public:
         for (std::size_t i = 0; i < order.size(); ++i)
             order_[i] = rowids[order[i]];
         count_ = order_.size();
+        counting_ = false;
         return {};
     }
 
@@ -176,10 +202,38 @@ private:
         if (columns_.empty())
             return Error{kOpenOp, c_->subject + " (" + name_ + ")", "it has no columns"};
         hasRowid_ = !view && c_->prepare("SELECT rowid FROM " + quoteId(name_) + " LIMIT 0") != nullptr;
-        Stmt n = c_->prepare("SELECT count(*) FROM " + quoteId(name_));
-        if (!n || sqlite3_step(n.get()) != SQLITE_ROW)
-            return c_->error(name_);
-        count_ = static_cast<std::size_t>(std::max<sqlite3_int64>(0, sqlite3_column_int64(n.get(), 0)));
+        // Counting reads every page of a table. Rowids from min to max are
+        // a bound found at once: the count starts there and settles a range
+        // at a time, where rowids are dense (the rule) already right.
+        bool countNow = true;
+        if (hasRowid_) {
+            // Each in a query of its own: together they would read the table.
+            const std::string from = " FROM " + quoteId(name_) + ")";
+            Stmt bounds = c_->prepare("SELECT (SELECT min(rowid)" + from + ", (SELECT max(rowid)" + from);
+            if (!bounds || sqlite3_step(bounds.get()) != SQLITE_ROW)
+                return c_->error(name_);
+            minRowid_ = sqlite3_column_int64(bounds.get(), 0);
+            maxRowid_ = sqlite3_column_int64(bounds.get(), 1);
+            const double span = static_cast<double>(maxRowid_) - static_cast<double>(minRowid_) + 1;
+            if (sqlite3_column_type(bounds.get(), 0) == SQLITE_NULL) {
+                count_ = 0;
+                countNow = false;
+            } else if (span <= kMaxEstimate) {
+                count_ = static_cast<std::size_t>(maxRowid_ - minRowid_ + 1);
+                countFrom_ = minRowid_;
+                counting_ = true;
+                countNow = false;
+                if (span <= static_cast<double>(kCountSpan))
+                    countMore();  // a small table is counted at once
+            }
+        }
+        if (countNow) {
+            Stmt n = c_->prepare("SELECT count(*) FROM " + quoteId(name_));
+            if (!n || sqlite3_step(n.get()) != SQLITE_ROW)
+                return c_->error(name_);
+            count_ = static_cast<std::size_t>(
+                std::max<sqlite3_int64>(0, sqlite3_column_int64(n.get(), 0)));
+        }
         // A table with its own order column that is not its key keeps the
         // order of that column.
         seqColumn_ = seq;
@@ -217,6 +271,10 @@ private:
             s = c_->prepare(from + " WHERE rowid < ? ORDER BY rowid DESC LIMIT ?");
             if (s)
                 sqlite3_bind_int64(s.get(), 1, after->second);
+            reversed = true;
+        } else if (!counting_ && first + count >= count_) {
+            // The last rows, as a view shows them after a jump to the end.
+            s = c_->prepare(from + " ORDER BY rowid DESC LIMIT ?2");
             reversed = true;
         } else {
             s = c_->prepare(from + " ORDER BY rowid LIMIT ?2 OFFSET ?1");
@@ -279,6 +337,11 @@ private:
     std::size_t count_ = 0;
     int seqColumn_ = -1, sortColumn_ = -1;
     bool descending_ = false;
+    // Rowids spread wider than this are counted at once instead.
+    static constexpr double kMaxEstimate = 64.0 * 1024 * 1024;
+    static constexpr std::int64_t kCountSpan = 128 * 1024;
+    bool counting_ = false;
+    std::int64_t minRowid_ = 0, maxRowid_ = 0, countFrom_ = 0;
     std::map<std::size_t, std::int64_t> rowidAt_;  // rowids at positions read, natural order
     std::vector<std::int64_t> order_;              // rowids in sorted order
 };

@@ -3,6 +3,7 @@
 #include <limits>
 #include <map>
 
+#include "host/core/large_blocks.h"
 #include "host/core/table_internal.h"
 #include "host/core/tcursor_impl.h"
 
@@ -379,6 +380,7 @@ Status TCursor::Impl::commit() {
 }
 
 void TCursor::Impl::startRefill(std::size_t expectedRows) {
+    giveLargeBlocksBack();
     refilled = true;
     written.assign(width(), {});
     for (auto& column : written)

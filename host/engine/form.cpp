@@ -188,8 +188,65 @@ void Form::typing(Object& field, std::string_view text) {
 }
 
 void Form::commitTyped(Object& field, std::string_view text) {
-    field.typed_.reset();
-    field.setValue(text);
+    if (closed_)
+        return;
+    auto command = commands_.find(&field);
+    if (command == commands_.end()) {
+        field.typed_.reset();
+        field.setValue(text);
+        return;
+    }
+    const std::string asked(text);
+    field.typed_ = asked;
+    bool done = false;
+    asMethod([&] { done = command->second.commit(asked); });
+    if (closed_)
+        return;
+    if (done) {
+        if (field.typed_) {
+            field.typed_.reset();
+            notifyChanged(field);
+        }
+    } else {
+        field.typed_ = asked;
+        notifyChanged(field);
+        frontEnd_.selectTyped(field);
+    }
+}
+
+void Form::leaveTyped(Object& field, std::string_view text) {
+    if (commands_.count(&field))
+        typing(field, text);
+    else
+        commitTyped(field, text);
+}
+
+Status Form::setTypedCommand(std::string_view name, TypedCommand command) {
+    Object* field = find(name);
+    if (!field || field->kind() != Kind::Field)
+        return Error{"Cannot set a typed command", std::string(name), "no such field"};
+    commands_[field] = std::move(command);
+    return {};
+}
+
+void Form::openItem(Object& list, long row) {
+    Object* items = list.listObject();
+    if (closed_ || !items || row < 1 || row > items->list().count())
+        return;
+    items->list().setSelection(row);
+    dispatch(EventKind::MouseDouble, *routeTarget(items));
+}
+
+void Form::asMethod(const std::function<void()>& code) {
+    {
+        struct Depth {
+            int& d;
+            explicit Depth(int& depth) : d(depth) { ++d; }
+            ~Depth() { --d; }
+        } depth(depth_);
+        code();
+    }
+    drain();
 }
 
 void Form::msgInfo(const std::string& title, const std::string& text) {
@@ -199,6 +256,14 @@ void Form::msgInfo(const std::string& title, const std::string& text) {
 void Form::message(const std::string& text) {
     status_ = text;
     frontEnd_.statusLine(text);
+}
+
+void Form::detail(const std::string& text) {
+    frontEnd_.statusDetail(text);
+}
+
+void Form::copyText(const std::string& text) {
+    frontEnd_.copyText(text);
 }
 
 void Form::formReturn(const std::string& value) {

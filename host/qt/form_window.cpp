@@ -1,7 +1,9 @@
 // The window "Trovix" and the front end services it gives the engine.
 #include "host/qt/form_window.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -11,6 +13,7 @@
 
 #include "host/core/host.h"
 #include "host/qt/busy_cursor.h"
+#include "host/qt/elide.h"
 #include "host/qt/look.h"
 #include "host/qt/page_view.h"
 #include "host/qt/table_window.h"
@@ -75,9 +78,39 @@ void FormWindow::showForm(engine::Form& form) {
 }
 
 void FormWindow::showStatus(const std::string& line) {
-    const QString text = QString::fromUtf8(line);
+    line_.message(line);
+    const QString text = screenText(line);
     status_->setText(text);
     status_->setToolTip(text);
+}
+
+void FormWindow::statusDetail(const std::string& text) {
+    if (!line_.detail(text))
+        return;
+    const QString shown = screenText(line_.text());
+    status_->setText(shown);
+    status_->setToolTip(shown);
+}
+
+void FormWindow::selectTyped(const engine::Object& field) {
+    if (page_)
+        page_->selectTyped(field);
+}
+
+std::optional<std::size_t> FormWindow::popupMenu(const engine::Object& list, long row,
+                                                 const std::optional<engine::Pointer>& at,
+                                                 const std::vector<std::string>& labels) {
+    return page_ ? page_->popupMenu(list, row, at, labels) : std::nullopt;
+}
+
+// Both the clipboard and, where there is one, the selection that a middle
+// click pastes.
+void FormWindow::copyText(const std::string& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString value = QString::fromUtf8(text);
+    clipboard->setText(value, QClipboard::Clipboard);
+    if (clipboard->supportsSelection())
+        clipboard->setText(value, QClipboard::Selection);
 }
 
 QString FormWindow::statusText() const {

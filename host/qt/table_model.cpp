@@ -30,7 +30,11 @@ TableModel::TableModel(std::unique_ptr<Grid> grid, QObject* parent)
     count_ = static_cast<int>(grid_->rowCount());
     settle_.setInterval(0);
     connect(&settle_, &QTimer::timeout, this, &TableModel::settleCount);
-    if (!grid_->counted())
+}
+
+void TableModel::settleWhenIdle() {
+    settling_ = true;
+    if (!settled())
         settle_.start();
 }
 
@@ -66,7 +70,7 @@ const GridRow* TableModel::rowAt(int row) const {
         }
         // Reading may have found deleted records: the view hears of them
         // from the settling pass, never in the middle of its own call.
-        if (static_cast<int>(grid_->rowCount()) < count_ && !settle_.isActive())
+        if (static_cast<int>(grid_->rowCount()) < count_ && !settle_.isActive() && settling_)
             const_cast<QTimer&>(settle_).start();
         ages_.push_front(number);
         block.age = ages_.begin();
@@ -141,12 +145,17 @@ void TableModel::sort(int column, Qt::SortOrder order) {
     blocks_.clear();
     ages_.clear();
     readError_ = sorted ? QString() : QString::fromStdString(sorted.error().message());
-    const int before = count_;
-    count_ = static_cast<int>(grid_->rowCount());
+    const int before = count_, now = static_cast<int>(grid_->rowCount());
     emit layoutChanged();
-    if (count_ < before) {
-        beginRemoveRows({}, count_, before - 1);
+    // A sort counts every row: the count is exact from here.
+    if (now < before) {
+        beginRemoveRows({}, now, before - 1);
+        count_ = now;
         endRemoveRows();
+    } else if (now > before) {
+        beginInsertRows({}, before, now - 1);
+        count_ = now;
+        endInsertRows();
     }
     if (settled())
         settle_.stop();
@@ -183,6 +192,11 @@ QString TableModel::footText() const {
     QString text = count_ == 1 ? tr("1 row") : tr("%1 rows").arg(locale.toString(count_));
     if (!grid_->counted())
         text += tr(" (counting)");
+    if (const auto hidden = grid_->hiddenCount(); hidden == 1)
+        text += QStringLiteral(" \u00B7 ") + tr("1 deleted record hidden");
+    else if (hidden > 1)
+        text += QStringLiteral(" \u00B7 ") +
+                tr("%1 deleted records hidden").arg(locale.toString(static_cast<qulonglong>(hidden)));
     for (const std::string& note : grid_->notes())
         text += QStringLiteral(" \u00B7 ") + QString::fromStdString(note);
     if (!readError_.isEmpty())

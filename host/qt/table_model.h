@@ -31,6 +31,9 @@ public:
     const Grid& grid() const { return *grid_; }
     // The count is final and the view has been told.
     bool settled() const { return grid_->counted() && count_ == static_cast<int>(grid_->rowCount()); }
+    // Settles the count a slice per pass of the event loop from now on;
+    // the window starts it after its first paint, which it would delay.
+    void settleWhenIdle();
     // The foot line: "1,234 rows · 2 deleted records hidden · ..."
     QString footText() const;
 
@@ -52,6 +55,7 @@ private:
     mutable QString readError_;
     int count_ = 0;
     QTimer settle_;
+    bool settling_ = false;
 };
 
 }  // namespace trovix::qt

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -56,10 +57,9 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(dosPath + QStringLiteral(" - Trovix"));
 
-    chooser_ = new QComboBox(this);
+    chooser_ = new QComboBox;
     for (const std::string& name : document_->tableNames())
         chooser_->addItem(QString::fromStdString(name));
-    chooser_->setVisible(document_->tableNames().size() > 1);
     chooser_->setAccessibleName(tr("Table"));
 
     view_ = new QTableView(this);
@@ -70,7 +70,6 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     // Rows of one height need no measuring: a million rows scroll at once.
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
-    view_->horizontalHeader()->setStretchLastSection(true);
     view_->horizontalHeader()->setSortIndicatorShown(true);
     view_->horizontalHeader()->setSectionsClickable(true);
 
@@ -90,7 +89,15 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(chooser_);
+    auto* chooserRow = new QWidget(this);
+    auto* chooserLabel = new QLabel(tr("Table:"), chooserRow);
+    chooserLabel->setBuddy(chooser_);
+    auto* chooserLayout = new QHBoxLayout(chooserRow);
+    chooserLayout->setContentsMargins(4, 2, 4, 2);
+    chooserLayout->addWidget(chooserLabel);
+    chooserLayout->addWidget(chooser_, 1);
+    chooserRow->setVisible(document_->tableNames().size() > 1);
+    layout->addWidget(chooserRow);
     layout->addWidget(view_, 1);
     layout->addWidget(findBar_);
     layout->addWidget(foot_);
@@ -123,7 +130,15 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
         updateFoot();
         view_->setFocus();
     });
+    view_->viewport()->installEventFilter(this);
     resize(640, 400);
+}
+
+// The count settles once the first rows are on the screen.
+bool TableWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::Paint && model_)
+        QMetaObject::invokeMethod(model_, &TableModel::settleWhenIdle, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 Status TableWindow::showTable(int table) {
@@ -137,7 +152,14 @@ Status TableWindow::showTable(int table) {
     view_->setModel(model);
     delete old;
     model_ = model;
+    if (view_->viewport()->isVisible())
+        model_->settleWhenIdle();
     view_->setSortingEnabled(true);
+    // Columns as wide as the first block of rows needs, within reason.
+    view_->horizontalHeader()->setResizeContentsPrecision(TableModel::kBlockRows);
+    view_->resizeColumnsToContents();
+    for (int c = 0; c < model_->columnCount(); ++c)
+        view_->setColumnWidth(c, std::min(view_->columnWidth(c), 320));
     connect(model_, &TableModel::footChanged, this, &TableWindow::updateFoot);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TableWindow::updateFoot);
     findNote_.clear();

@@ -40,6 +40,9 @@ public:
     // at the end) whose text holds `text`, ignoring case; made current.
     bool findNext(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TableWindow(std::unique_ptr<TableDocument> document, const QString& dosPath, QWidget* parent);
     Status showTable(int table);

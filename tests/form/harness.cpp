@@ -90,6 +90,12 @@ void FormHarness::click(const std::string& name, std::optional<long> row) {
     form().pointerRelease(p);
 }
 
+void FormHarness::rightClick(const std::string& name, std::optional<long> row) {
+    engine::Pointer p = middleOf(object(name), row);
+    form().pointerMove(p, false);
+    form().pointerMenu(p);
+}
+
 static long rowOf(const std::vector<std::string>& items, const std::string& text) {
     auto it = std::find(items.begin(), items.end(), text);
     if (it == items.end()) {

@@ -53,6 +53,35 @@ public:
         if (onChanged)
             onChanged(object);
     }
+
+    // Fields whose refused typed text was selected, texts copied, details
+    // of selected items, and the menus offered.
+    std::vector<std::string> selectedTyped;
+    std::vector<std::string> copied;
+    std::vector<std::string> details;
+    struct Menu {
+        std::string list;
+        long row = 0;
+        bool byKey = false;
+        std::vector<std::string> labels;
+        bool operator==(const Menu&) const = default;
+    };
+    std::vector<Menu> menus;
+    std::string choose;  // the label chosen in each menu; "" closes it unchosen
+
+    void selectTyped(const engine::Object& field) override { selectedTyped.push_back(field.name()); }
+    void copyText(const std::string& text) override { copied.push_back(text); }
+    void statusDetail(const std::string& text) override { details.push_back(text); }
+    std::optional<std::size_t> popupMenu(const engine::Object& list, long row,
+                                         const std::optional<engine::Pointer>& at,
+                                         const std::vector<std::string>& labels) override {
+        menus.push_back({list.name(), row, !at.has_value(), labels});
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i] == choose)
+                return i;
+        }
+        return std::nullopt;
+    }
 };
 
 // A machine for the form: drive C on `c/`, drive W (the Windows directory)
@@ -99,6 +128,8 @@ public:
     void doubleClickItem(const std::string& list, const std::string& text);
     void clickItem(const std::string& list, const std::string& text);
     void typePattern(const std::string& pattern);
+    // A right-button press on the object, over list item `row`.
+    void rightClick(const std::string& name, std::optional<long> row = std::nullopt);
 
     // Rows as another program reads them: SELECT field FROM table ORDER BY seq.
     std::vector<std::string> rows(const std::string& file, const std::string& table,

@@ -7,12 +7,12 @@
 #   tests/fuzz/run.sh [SECONDS]     per target, default 30; 3600 for a long run
 #   TROVIX_FUZZ_RUNS=N              stop each target after N inputs instead
 #   TROVIX_FUZZ_BUILD_DIR=DIR       build directory, default build-fuzz
-#   TROVIX_FUZZ_TARGETS="a b"       a subset of: wildcard dospath profile split_name settings
+#   TROVIX_FUZZ_TARGETS="a b"       a subset of: wildcard dospath profile split_name settings dbase
 set -eu
 cd "$(dirname "$0")/../.."
 seconds=${1:-30}
 build=${TROVIX_FUZZ_BUILD_DIR:-build-fuzz}
-targets=${TROVIX_FUZZ_TARGETS:-wildcard dospath profile split_name settings}
+targets=${TROVIX_FUZZ_TARGETS:-wildcard dospath profile split_name settings dbase}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTROVIX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_targets >/dev/null

@@ -133,6 +133,9 @@ TEST(Dbase, ConvertsTextFromItsCodePage) {
         {"CP1252 by driver byte", 0x03, nullptr, "M\xFCller \x80", "Müller €"},
         {".CPG over the driver byte", 0x02, "ANSI 1252\r\n", "M\xFCller", "Müller"},
         {".CPG saying UTF-8", 0x00, "UTF-8", "Stra\xC3\x9F" "e \xFF", "Straße \xEF\xBF\xBD"},
+        {"UTF-8 of old six-byte forms, overlong and surrogate", 0x00, "UTF-8",
+         "\xFD\xBF\xBF|\xC0\xAF|\xED\xA0\x80|\xF4\x90\x80\x80|\xE2\x82",
+         "\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD"},
         {"unknown .CPG falls back to the byte", 0x02, "no such page", "\x81", "ü"},
         {"CP866 by driver byte", 0x26, nullptr, "\x8C\xAE\xE1\xAA\xA2\xA0", "Москва"},
     };
@@ -177,7 +180,8 @@ TEST(Dbase, HidesDeletedRecordsAndCountsThem) {
     ASSERT_TRUE(grid);
     EXPECT_THAT(columnOf(allRows(*grid), 0), ElementsAre("1", "3", "4"));
     EXPECT_EQ(grid->rowCount(), 3u);
-    EXPECT_THAT(grid->notes(), ElementsAre("2 deleted records hidden", "dBASE III, CP437"));
+    EXPECT_EQ(grid->hiddenCount(), 2u);
+    EXPECT_THAT(grid->notes(), ElementsAre("dBASE III, CP437"));
     ASSERT_TRUE(grid->sortBy(0, true).ok());
     EXPECT_THAT(columnOf(allRows(*grid), 0), ElementsAre("4", "3", "1"));
 }

@@ -106,6 +106,30 @@ TEST(SqliteDocument, BlocksInAnyOrderMatchTheTable) {
     }
 }
 
+// A large table shows its first rows before it is counted: the count
+// starts from the span of its rowids and settles to the rows there are.
+TEST(SqliteDocument, ShowsTheFirstRowsBeforeCountingTheRest) {
+    TempDir dir;
+    const std::string file = dir / "big.db";
+    execute(file,
+            "CREATE TABLE t (n INTEGER);"
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 300000) "
+            "INSERT INTO t SELECT i FROM c;"
+            "DELETE FROM t WHERE n IN (3, 150000, 299999);");
+    auto grid = openGrid(file);
+    ASSERT_TRUE(grid);
+    EXPECT_FALSE(grid->counted());
+    EXPECT_EQ(grid->rowCount(), 300000u);
+    auto first = grid->rows(0, 4);
+    ASSERT_TRUE(first.ok());
+    EXPECT_THAT(columnOf(first.value(), 0), ElementsAre("1", "2", "4", "5"));
+    settle(*grid);
+    EXPECT_EQ(grid->rowCount(), 299997u);
+    auto last = grid->rows(299995, 10);
+    ASSERT_TRUE(last.ok());
+    EXPECT_THAT(columnOf(last.value(), 0), ElementsAre("299998", "300000"));
+}
+
 TEST(SqliteDocument, SortsNumbersAsNumbersInTablesAndViews) {
     TempDir dir;
     const std::string file = dir / "n.db";

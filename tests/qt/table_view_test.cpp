@@ -278,6 +278,7 @@ TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
     EXPECT_EQ(model.rowCount(), 40000);
     EXPECT_EQ(model.data(model.index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("3"));
     EXPECT_FALSE(model.grid().counted()) << "the rest was read before the first rows";
+    model.settleWhenIdle();
     ASSERT_TRUE(waitUntil([&] { return model.settled(); }));
     EXPECT_EQ(model.rowCount(), 40000 - 20);
     EXPECT_EQ(model.data(model.index(model.rowCount() - 1, 0), Qt::DisplayRole).toString(),

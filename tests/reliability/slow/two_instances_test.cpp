@@ -108,7 +108,10 @@ TEST(TwoInstances, NavigateAtOnceWithoutFailuresOrMixedTables) {
             auto dirs = sqlRows(m.table("DIRS.DB"), "dirs", "directory");
             auto files = sqlRows(m.table("files.db"), "files", "Files");
             ++reads;
-            bool dirsWhole = dirs && (dirs->empty() || *dirs == startUp);
+            // An empty DIRS.DB is never a listing: only a refill that
+            // committed its emptying on its own leaves one. files.db is
+            // empty after a start, as the working directory holds no file.
+            bool dirsWhole = dirs && *dirs == startUp;
             bool filesWhole = files && files->empty();
             for (const auto& [name, l] : listings) {
                 if (dirs && *dirs == l.first) {

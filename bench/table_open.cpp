@@ -1,0 +1,74 @@
+// The table view's side of the tables case: opens one table file in the
+// table view window as a double-click does, and reports, in this order:
+//   open MS      from the open's start to the first paint of the window
+//   end MS       a jump to the last row, painted
+//   page MS      the slowest of 50 pages up from there, each painted
+//   rss KB       peak resident memory of the process
+//
+//   trovix_table_open FILE
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTableView>
+#include <cstdio>
+#include <memory>
+
+#include "bench/first_paint.h"
+#include "host/core/grid.h"
+#include "host/qt/table_window.h"
+
+namespace {
+
+double since(long long t0) {
+    return static_cast<double>(trovix::bench::FirstPaint::now() - t0) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace trovix;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: trovix_table_open FILE\n");
+        return 2;
+    }
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    const long long t0 = bench::FirstPaint::now();
+    auto document = openTableDocument(argv[1], "C:\\BENCH");
+    if (!document) {
+        std::fprintf(stderr, "%s\n", document.error().message().c_str());
+        return 1;
+    }
+    auto window = qt::TableWindow::open(std::move(document).value(), QStringLiteral("C:\\BENCH"));
+    if (!window) {
+        std::fprintf(stderr, "%s\n", window.error().message().c_str());
+        return 1;
+    }
+    qt::TableWindow* w = window.value();
+    bench::FirstPaint painted(*w, [w, t0] {
+        std::printf("open %.3f\n", since(t0));
+        QTableView* view = w->view();
+        const long long end = bench::FirstPaint::now();
+        view->scrollToBottom();
+        view->viewport()->repaint();
+        std::printf("end %.3f\n", since(end));
+        double worst = 0;
+        for (int i = 0; i < 50; ++i) {
+            const long long page = bench::FirstPaint::now();
+            QScrollBar* bar = view->verticalScrollBar();
+            bar->setValue(bar->value() - bar->pageStep());
+            view->viewport()->repaint();
+            worst = std::max(worst, since(page));
+        }
+        std::printf("page %.3f\n", worst);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("rss %ld\n", usage.ru_maxrss);
+        std::fflush(stdout);
+        _exit(0);
+    });
+    w->show();
+    return application.exec();
+}
