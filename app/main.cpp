@@ -27,6 +27,7 @@
 #include "host/core/install.h"
 #include "host/core/mounts.h"
 #include "host/core/settings.h"
+#include "host/qt/event_loop.h"
 #include "host/qt/form_window.h"
 
 namespace {
@@ -183,10 +184,11 @@ int main(int argc, char** argv) {
         }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    // Volumes mounted now become drives; the drive list is made at start.
+    // Volumes mounted now become drives, and those mounted later too.
+    const DriveMap configuredDrives = settings->drives;
+    constexpr const char* kMountTable = "/proc/self/mountinfo";
     if (settings->autoMount)
-        settings.value().drives =
-            withVolumes(settings->drives, readMountedVolumes("/proc/self/mountinfo"));
+        settings.value().drives = withVolumes(settings->drives, readMountedVolumes(kMountTable));
     const std::vector<Error> installFailures = installMissing(*settings);
     Host host(*settings, cwd);
     std::optional<app::StartDir> start;
@@ -208,6 +210,10 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(windowIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("trovix"));
 
+    // What the host watches (programs it started, the disk) is told on the
+    // window's one event thread.
+    qt::QtEventLoop events;
+    host.setEventLoop(&events);
     qt::FormWindow window(host, &form::pictureXpm);
     bool answered = false;
     window.onClosed = [&] {
@@ -233,12 +239,18 @@ int main(int argc, char** argv) {
 
     form::FormOptions options{playwaveLibrary(*settings)};
     options.soundAfterPaint = true;
+    options.events = &events;
+    if (settings->autoMount) {
+        options.mountTable = kMountTable;
+        options.configuredDrives = configuredDrives;
+    }
     auto created = form::TrovixForm::create(host, window, std::move(options));
     if (!created) {
         fail(created.error().message());
         return kExitSoftware;
     }
     std::unique_ptr<form::TrovixForm> trovix = std::move(created).value();
+    events.setForm(&trovix->engineForm());
     window.showForm(trovix->engineForm());
     if (Status keys = form::bindKeys(*trovix); !keys) {
         fail(keys.error().message());

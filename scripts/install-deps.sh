@@ -15,6 +15,7 @@ RUN_PACKAGES="
   libgl-dev
   libxcb1-dev
   libsqlite3-dev
+  libicu-dev
   libasound2-dev
   libcanberra-dev
   fonts-liberation
