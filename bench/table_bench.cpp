@@ -57,8 +57,8 @@ void makeSqlite(const std::string& path, long rows) {
                  " paid INTEGER);",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO sales (customer, amount, day, paid) VALUES (?, ?, ?, ?)", -1,
-                       &insert, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO sales (customer, amount, day, paid) VALUES (?, ?, ?, ?)",
+                       -1, &insert, nullptr);
     char text[64];
     for (long i = 0; i < rows; ++i) {
         std::snprintf(text, sizeof text, "Customer %07ld", (i * 7919) % 1000003);
@@ -88,8 +88,8 @@ void makeDbase(const std::string& path, long rows) {
         char type;
         int length, decimals;
     };
-    const Field fields[] = {{"CUSTOMER", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"DAY", 'D', 8, 0},
-                            {"PAID", 'L', 1, 0}};
+    const Field fields[] = {
+        {"CUSTOMER", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"DAY", 'D', 8, 0}, {"PAID", 'L', 1, 0}};
     const int recordLength = 1 + 20 + 10 + 8 + 1;
     std::string header(32, '\0');
     header[0] = 0x03;
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
             root = argv[i + 1];
     }
     if (program.empty()) {
-        std::fprintf(stderr, "usage: trovix_table_bench --open PATH [--rows N] [--runs N] [--root DIR]\n");
+        std::fprintf(stderr,
+                     "usage: trovix_table_bench --open PATH [--rows N] [--runs N] [--root DIR]\n");
         return 2;
     }
     bool removeRoot = false;

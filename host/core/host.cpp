@@ -2,9 +2,11 @@
 #include "host/core/host.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "host/core/launcher.h"
 #include "host/core/profile.h"
@@ -150,7 +152,10 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
             hostArgs.push_back(a);
         }
     }
-    Status started = launch_ ? launch_(path, hostArgs) : launchDetached(path, hostArgs);
+    int outcome = -1;
+    Status started = launch_
+                         ? launch_(path, hostArgs)
+                         : launchDetached(path, hostArgs, loop_ ? &outcome : nullptr, launchWindow);
     if (!started) {
         // Name the program as the form and the user know it.
         Error e = started.error();
@@ -158,7 +163,22 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
         report(e);
         return e;
     }
+    if (outcome >= 0)
+        watchLaunch(outcome, name);
     return started;
+}
+
+void Host::watchLaunch(int outcome, const std::string& program) {
+    auto id = std::make_shared<EventLoop::Id>(0);
+    ++launchesWatched_;
+    *id = loop_->watch(outcome, EventLoop::Ready::Input, [this, outcome, program, id] {
+        loop_->unwatch(*id);
+        --launchesWatched_;
+        const std::optional<EarlyEnd> end = readEarlyEnd(outcome);
+        ::close(outcome);
+        if (end && end->failed())
+            loop_->post([this, line = describeEarlyEnd(program, *end)] { message(line); });
+    });
 }
 
 SplitName splitFullFileName(std::string_view full) {

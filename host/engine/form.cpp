@@ -176,11 +176,26 @@ void Form::post(EventKind kind, Object& target) {
 void Form::drain() {
     if (depth_ > 0)
         return;
-    while (!queue_.empty()) {
-        auto [kind, target] = queue_.front();
-        queue_.pop_front();
-        run(kind, *target, false);
+    while (!queue_.empty() || !hostEvents_.empty()) {
+        if (!queue_.empty()) {
+            auto [kind, target] = queue_.front();
+            queue_.pop_front();
+            run(kind, *target, false);
+            continue;
+        }
+        std::function<void()> task = std::move(hostEvents_.front());
+        hostEvents_.pop_front();
+        if (closed_)
+            continue;
+        ++depth_;
+        task();
+        --depth_;
     }
+}
+
+void Form::hostEvent(std::function<void()> task) {
+    hostEvents_.push_back(std::move(task));
+    drain();
 }
 
 void Form::notifyChanged(const Object& object) {
@@ -199,6 +214,14 @@ void Form::commitTyped(Object& field, std::string_view text) {
     auto command = commands_.find(&field);
     if (command == commands_.end()) {
         field.typed_.reset();
+        if (auto check = commitChecks_.find(&field); check != commitChecks_.end()) {
+            if (std::optional<std::string> refusal = check->second(text)) {
+                message(*refusal);
+                // The view still shows the refused text; it goes back to the value.
+                notifyChanged(field);
+                return;
+            }
+        }
         field.setValue(text);
         return;
     }
@@ -253,6 +276,15 @@ void Form::asMethod(const std::function<void()>& code) {
         code();
     }
     drain();
+}
+
+Status Form::setCommitCheck(std::string_view field, CommitCheck check) {
+    Object* o = find(field);
+    if (!o)
+        return Error{"Cannot check typed values", std::string(field),
+                     "the form has no such object"};
+    commitChecks_[o] = std::move(check);
+    return {};
 }
 
 void Form::msgInfo(const std::string& title, const std::string& text) {

@@ -274,8 +274,13 @@ public:
     // the field back to its value before it means anything else.
     void typing(Object& field, std::string_view text);
     // A value the user typed into a field, committed (Enter or focus out);
-    // a command field runs its command instead.
+    // a command field runs its command instead. A check set for a plain
+    // field may refuse it: the reason goes to the status line and the field
+    // keeps the value it had.
     void commitTyped(Object& field, std::string_view text);
+    // Gives the reason to refuse a typed value, or nothing to take it.
+    using CommitCheck = std::function<std::optional<std::string>(std::string_view text)>;
+    Status setCommitCheck(std::string_view field, CommitCheck check);
     // The focus left a typing field: a plain field commits its text, a
     // command field keeps it typed.
     void leaveTyped(Object& field, std::string_view text);
@@ -323,6 +328,10 @@ public:
 
     // Runs a method, then every event it caused (newValue), each to its end.
     void dispatch(EventKind kind, Object& target, bool preFilter = false);
+    // A host event (a change on disk, a program's end): runs as a method
+    // would, at once when no method is running, else once the outermost
+    // has ended (a method waiting for a message box is still running).
+    void hostEvent(std::function<void()> task);
     bool hasMethod(const Object& object, EventKind kind) const;
     void notifyChanged(const Object& object);
 
@@ -357,6 +366,7 @@ private:
     std::vector<std::unique_ptr<Object>> objects_;
     std::map<std::pair<const Object*, EventKind>, Method> methods_;
     std::deque<std::pair<EventKind, Object*>> queue_;
+    std::deque<std::function<void()>> hostEvents_;
     int depth_ = 0;
     bool open_ = false;
     bool closed_ = false;  // no event reaches a method after close()
@@ -376,6 +386,7 @@ private:
     std::function<void()> up_;
     std::map<const Object*, TypedCommand> commands_;
     MenuSource menus_;
+    std::map<const Object*, CommitCheck> commitChecks_;
     std::string typed_;  // the prefix typed into the focused list so far
     std::chrono::steady_clock::time_point typedAt_;
     Clock clock_ = [] { return std::chrono::steady_clock::now(); };

@@ -173,8 +173,8 @@ void PageView::objectChanged(const engine::Object& object) {
         const QString text = screenText(t.field->typedText().value_or(t.field->value()));
         if (t.edit->text() != text)
             t.edit->setText(text);
-        if (!t.field->typedText())
-            t.edit->setModified(false);
+        // Typed text, also put back, is the user's to commit.
+        t.edit->setModified(t.field->typedText().has_value());
     }
     if (QWidget* widget = widgetFor(object); widget && widget != this) {
         widget->setVisible(object.visible());

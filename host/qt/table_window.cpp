@@ -122,8 +122,8 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
             findNext(find_->text());
     });
     connect(find_, &QLineEdit::returnPressed, this, [this] { findNext(find_->text()); });
-    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), find_, nullptr, nullptr,
-                                Qt::WidgetShortcut);
+    auto* close =
+        new QShortcut(QKeySequence(Qt::Key_Escape), find_, nullptr, nullptr, Qt::WidgetShortcut);
     connect(close, &QShortcut::activated, this, [this] {
         findBar_->hide();
         findNote_.clear();
@@ -210,8 +210,9 @@ QString TableWindow::selectedText() const {
                     text += QLatin1Char('\t');
                 bool selected = false;
                 for (const QItemSelectionRange& range : selection)
-                    selected = selected || (range.top() <= row && row <= range.bottom() &&
-                                            range.left() <= columns[i] && columns[i] <= range.right());
+                    selected =
+                        selected || (range.top() <= row && row <= range.bottom() &&
+                                     range.left() <= columns[i] && columns[i] <= range.right());
                 if (selected)
                     text += flattened(model_->cellText(row, columns[i]));
             }
@@ -235,9 +236,9 @@ bool TableWindow::findNext(const QString& text) {
     const int columns = model_->columnCount();
     const QModelIndex current = view_->currentIndex();
     const long long cells = static_cast<long long>(rows) * columns;
-    long long start = current.isValid() ? static_cast<long long>(current.row()) * columns +
-                                              current.column() + 1
-                                        : 0;
+    long long start = current.isValid()
+                          ? static_cast<long long>(current.row()) * columns + current.column() + 1
+                          : 0;
     for (long long n = 0; n < cells; ++n) {
         const long long at = (start + n) % cells;
         const int row = static_cast<int>(at / columns), column = static_cast<int>(at % columns);

@@ -274,7 +274,8 @@ TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
     auto grid = doc.value()->open(0);
     ASSERT_TRUE(grid.ok());
     qt::TableModel model(std::move(grid).value());
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_EQ(model.rowCount(), 40000);
     EXPECT_EQ(model.data(model.index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("3"));
     EXPECT_FALSE(model.grid().counted()) << "the rest was read before the first rows";
@@ -283,8 +284,9 @@ TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
     EXPECT_EQ(model.rowCount(), 40000 - 20);
     EXPECT_EQ(model.data(model.index(model.rowCount() - 1, 0), Qt::DisplayRole).toString(),
               QStringLiteral("39999"));
-    EXPECT_EQ(model.footText(), QStringLiteral("%1 rows \u00B7 20 deleted records hidden \u00B7 dBASE III, CP437")
-                                    .arg(QLocale().toString(39980)));
+    EXPECT_EQ(model.footText(),
+              QStringLiteral("%1 rows \u00B7 20 deleted records hidden \u00B7 dBASE III, CP437")
+                  .arg(QLocale().toString(39980)));
 }
 
 TEST_F(TableViewWindowTest, ReportsDocumentsItCannotOpen) {
