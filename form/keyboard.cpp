@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "form/methods.h"
 #include "form/trovix_form.h"
 #include "host/engine/form.h"
 
@@ -10,7 +11,7 @@ namespace trovix::form {
 
 Status bindKeys(TrovixForm& trovix) {
     engine::KeyMap keys;
-    keys.focusOrder = {"drivesList", "pathsList", "Dateilist", "Dateityp"};
+    keys.focusOrder = {"drivesList", "pathsList", "Dateilist", "currPath", "Dateityp"};
     keys.firstFocus = "pathsList";
     keys.cancel = "btnExit";
     // The Exit picture underlines its x; OK is pressed by its one letter.
@@ -20,6 +21,7 @@ Status bindKeys(TrovixForm& trovix) {
         if (!here.empty())
             trovix.moveTo(here);
     };
+    keys.up = [&trovix] { trovix.methods().oneLevelUp(); };
     return trovix.engineForm().setKeyMap(std::move(keys));
 }
 

@@ -8,10 +8,11 @@ namespace trovix::form {
 
 class TrovixForm;
 
-// Tab visits drivesList, pathsList, Dateilist and Dateityp, in that order;
-// the path list has the focus first. Escape and Alt+X press the Exit
-// control, Alt+O the OK button; F5 moves to Verzeichnis again, as a
-// double-click on it in the path list would, refreshing both lists.
+// Tab visits drivesList, pathsList, Dateilist, currPath and Dateityp, in
+// that order; the path list has the focus first. Escape and Alt+X press the
+// Exit control, Alt+O the OK button; F5 moves to Verzeichnis again, as a
+// double-click on it in the path list would, refreshing both lists;
+// Backspace on a list and Alt+Up anywhere move to its parent the same way.
 Status bindKeys(TrovixForm& trovix);
 
 }  // namespace trovix::form

@@ -2,6 +2,7 @@
 // objects. Each method is written in the file of its subsystem.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "form/trovix_form.h"
+#include "host/core/file_facts.h"
 #include "host/core/filesystem.h"
 #include "host/core/host.h"
 #include "host/core/tcursor.h"
@@ -43,6 +45,9 @@ public:
 
     // Page browseForm: start-up fill of the directory table.
     void pageOpen(EventInfo& eventInfo);
+    // One item per drive, in the order of drives(); also when drives come
+    // and go.
+    void fillDrivesList();
     void sepDirs(const std::string& curr);
     void currPathOpen(EventInfo& eventInfo);
 
@@ -53,11 +58,33 @@ public:
     // The path double-click's work for one chosen entry; also serves a
     // start directory given on the command line.
     void moveToPathEntry(const std::string& entry);
+    // The path double-click on an entry, whatever chose it: a click, a
+    // typed path, one level up, F5, the command line.
+    void doubleClickPathEntry(const std::string& entry);
+
+    // Typed paths and one level up.
+    Result<std::string> typedDirectory(const std::string& text) const;
+    bool currPathCommit(const std::string& text);
+    std::optional<std::string> currPathComplete(const std::string& text) const;
+    void oneLevelUp();
+
+    // The right button's menus and the status line's details.
+    std::vector<engine::MenuEntry> itemMenu(Object& list, long row);
+    std::vector<engine::MenuEntry> pathMenu(long row, const std::string& entry);
+    std::vector<engine::MenuEntry> fileMenu(long row, const std::string& name);
+    void showPathDetails(const std::string& entry);
+    void showFileDetails(const std::string& name);
 
     // File list.
     void files();
+    // Told each time files() has built the list anew.
+    std::function<void()> onListed;
     void dateitypOpen(EventInfo& eventInfo);
     void dateitypNewValue(EventInfo& eventInfo);
+    // Why a typed pattern is refused, or nothing: a pattern names files of
+    // the current directory, so it holds no '\' or '/', and it is no longer
+    // than the longest path the host accepts.
+    static std::optional<std::string> patternRefusal(std::string_view pattern);
 
     // Opening files by type.
     void dateilistboxMouseClick(EventInfo& eventInfo);
@@ -83,6 +110,15 @@ private:
     void addIfDirectory(FileSystem& fs2, AddRecord add);
     void scanRest(FileSystem& fs2, const std::string& pattern, AddRecord add);
     void playwav(const std::string& datei);
+    // What a move saw of its directory, for the details of its entry later.
+    struct Listed {
+        std::string entry;
+        std::optional<DirStamp> stamp;
+        long folders = 0, files = 0;
+        std::string pattern;
+    };
+    void remember(const std::string& entry, const std::optional<DirStamp>& before, long chainRows);
+    std::deque<Listed> listed_;  // newest first
     void playOffThread(std::string library, std::optional<std::string> hostFile);
 
     engine::Form& form_;

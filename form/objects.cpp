@@ -10,6 +10,7 @@ using engine::Kind;
 using engine::Look;
 using engine::ObjectDef;
 using engine::Rgb;
+using engine::TextFit;
 
 namespace {
 
@@ -49,7 +50,7 @@ engine::FormDef build() {
         {"drivesList", Kind::List, "drivesListBox", 90, 90, 780, 1950, "", true, none, false,
          "Drive:"},
         {"currPath", Kind::Field, "browseForm", 165, 960, 4575, 255, "", true,
-         framed(kBody, std::nullopt, 15), false, "Choosen Path:"},
+         framed(kBody, std::nullopt, 15), true, "Choosen Path:"},
         {"#Text9", Kind::Text, "browseForm", 135, 60, 7050, 435, "Filemanagement", true,
          Look{kHeading, kLightGrey, std::nullopt, Frame::Title, 15, "", true}, false, ""},
         {"#Schalter3", Kind::Button, "browseForm", 7455, 2490, 945, 570, "", true,
@@ -84,6 +85,19 @@ engine::FormDef build() {
         {"Anleitung", Kind::Field, "browseForm", 135, 4035, 7065, 390, "", true,
          framed(kInstruction, kLightGrey, 15, true), false, "Instruction"},
     };
+    // Names stay readable when too long for their place.
+    const TextFit path{engine::Elision::Path, "", ""};
+    const TextFit fileName{engine::Elision::FileName, "", ""};
+    // The instruction line keeps its words and shortens the file's name.
+    const TextFit instruction{engine::Elision::FileName, "To start the file ", " Doubleclick it!"};
+    for (ObjectDef& d : t) {
+        if (d.name == "pathsList" || d.name == "currPath" || d.name == "Verzeichnis")
+            d.fit = path;
+        else if (d.name == "Dateilist")
+            d.fit = fileName;
+        else if (d.name == "Anleitung")
+            d.fit = instruction;
+    }
     return t;
 }
 

@@ -2,9 +2,11 @@
 // each event method to its object.
 #include "form/trovix_form.h"
 
+#include "form/live_updates.h"
 #include "form/methods.h"
 #include "form/objects.h"
 #include "host/core/extlib.h"
+#include "host/core/table_wait.h"
 
 namespace trovix::form {
 
@@ -51,6 +53,21 @@ std::vector<engine::Binding> Methods::bindings() {
     };
 }
 
+// A right-click or the Menu key on an item; the drive list offers none.
+std::vector<engine::MenuEntry> Methods::itemMenu(Object& list, long row) {
+    const auto& items = *list.list().items();
+    if (row < 1 || row > static_cast<long>(items.size()))
+        return {};
+    const std::string& item = items[static_cast<std::size_t>(row - 1)];
+    if (item.empty())
+        return {};
+    if (&list == &pathsList)
+        return pathMenu(row, item);
+    if (&list == &Dateilist)
+        return fileMenu(row, item);
+    return {};
+}
+
 Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::FrontEnd& frontEnd,
                                                        FormOptions options) {
     auto loaded = engine::Form::load(host, frontEnd, objectTable());
@@ -59,9 +76,30 @@ Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::Front
     }
     std::unique_ptr<TrovixForm> made(new TrovixForm());
     made->form_ = std::move(loaded).value();
+    EventLoop* events = options.events;
+    std::optional<std::string> mountTable = options.mountTable;
+    DriveMap configured = options.configuredDrives;
     made->methods_ = std::make_unique<Methods>(*made->form_, host, std::move(options));
     if (Status bound = made->form_->bind(made->methods_->bindings()); !bound) {
         return bound.error();
+    }
+    Methods& m = *made->methods_;
+    engine::TypedCommand typedPath{
+        [&m](const std::string& text) { return m.currPathCommit(text); },
+        [&m](const std::string& text) { return m.currPathComplete(text); }};
+    if (Status typed = made->form_->setTypedCommand("currPath", std::move(typedPath)); !typed) {
+        return typed.error();
+    }
+    made->form_->setMenus([&m](Object& list, long row) { return m.itemMenu(list, row); });
+    if (Status checked = made->form_->setCommitCheck("Dateityp", &Methods::patternRefusal);
+        !checked) {
+        return checked.error();
+    }
+    if (events) {
+        made->live_ = std::make_unique<LiveUpdates>(*made, host, *events);
+        made->methods_->onListed = [live = made->live_.get()] { live->listed(); };
+        if (mountTable)
+            made->live_->followMounts(*mountTable, std::move(configured));
     }
     return made;
 }
@@ -96,8 +134,10 @@ void TrovixForm::moveTo(const std::string& dosDir) {
     if (entry.empty() || entry.back() != '\\') {
         entry += '\\';
     }
-    methods_->Num = methods_->Num + 1;
-    methods_->moveToPathEntry(entry);
+    // A move of its own, as a double-click is: one wait budget, and its
+    // lists show what its refills wrote.
+    TableEventScope move;
+    methods_->doubleClickPathEntry(entry);
 }
 
 }  // namespace trovix::form

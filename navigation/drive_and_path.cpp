@@ -15,6 +15,7 @@ void Methods::drivesListBoxMouseDouble(EventInfo&) {
         return;
     }
     const std::string newDrive = letter + ":\\";
+    const auto before = dirStamp(host_.toHost(newDrive).value_or(""));
     Verzeichnis.setValue(newDrive);
     FileSystem fs(host_);
     fs.setDir(newDrive);
@@ -35,13 +36,17 @@ void Methods::drivesListBoxMouseDouble(EventInfo&) {
     // NOTE: dirsTC stays open on the directory table until the next method
     // that opens it.
     files();
+    remember(newDrive, before, 0);
 }
 
 void Methods::pathsListBoxMouseDouble(EventInfo&) {
+    doubleClickPathEntry(pathsList.list().value());
+}
+
+void Methods::doubleClickPathEntry(const std::string& entry) {
     Num = Num + 1;
     // A double-click where the list offers no entry moves nowhere: the
     // current directory stays, so OK never hands back an empty one.
-    const std::string entry = pathsList.list().value();
     if (entry.empty()) {
         return;
     }
@@ -50,6 +55,7 @@ void Methods::pathsListBoxMouseDouble(EventInfo&) {
 
 void Methods::moveToPathEntry(const std::string& entry) {
     ListingScope listings;  // one read of the directory, as in the drive double-click
+    const auto before = dirStamp(host_.toHost(entry).value_or(""));
     newDirectory = entry;
     Verzeichnis.setValue(newDirectory);
     currPath.setValue(newDirectory);
@@ -97,6 +103,7 @@ void Methods::moveToPathEntry(const std::string& entry) {
     dirsTC.close();
     files();
     Dateilist.list().setSelection(1);
+    remember(entry, before, static_cast<long>(comps.size()) - 1);
 }
 
 void Methods::pathsListBoxMouseClick(EventInfo& eventInfo) {
@@ -107,6 +114,7 @@ void Methods::pathsListBoxMouseClick(EventInfo& eventInfo) {
     }
     newDirectory = eventInfo.target().value();
     currPath.setValue(newDirectory);
+    showPathDetails(newDirectory);
 }
 
 }  // namespace trovix::form

@@ -30,7 +30,8 @@ std::vector<std::string> commandWords(const std::string& command) {
             quoted = !quoted;
             inWord = true;
         } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (inWord) words.push_back(word);
+            if (inWord)
+                words.push_back(word);
             word.clear();
             inWord = false;
         } else {
@@ -38,7 +39,8 @@ std::vector<std::string> commandWords(const std::string& command) {
             inWord = true;
         }
     }
-    if (inWord) words.push_back(word);
+    if (inWord)
+        words.push_back(word);
     return words;
 }
 
@@ -50,6 +52,7 @@ void Methods::dateilistboxMouseClick(EventInfo& eventInfo) {
         return;
     }
     Anleitung.setValue("To start the file " + eventInfo.target().value() + " Doubleclick it!");
+    showFileDetails(eventInfo.target().value());
 }
 
 void Methods::dateilistboxMouseDouble(EventInfo& eventInfo) {
@@ -98,6 +101,13 @@ void Methods::dateilistboxMouseDouble(EventInfo& eventInfo) {
             } else {
                 form_.msgInfo("I'm sorry", "No executable for this file");
             }
+            return;
+        }
+        // Any NUL, even one in the part that is cut off, means the line is
+        // not what it seems: nothing runs.
+        if (association.find('\0') != std::string::npos) {
+            host_.report(Error{"Cannot start", "the program for ." + tostart + " in win.ini",
+                               "its text holds a NUL byte"});
             return;
         }
         // The command is what stands before the "^" placeholder; the file's

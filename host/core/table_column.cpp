@@ -10,6 +10,10 @@ namespace trovix {
 
 using namespace detail;
 
+bool tableHeldElsewhere(const Error& error) {
+    return error.reason == kHeldReason;
+}
+
 Result<Column> readColumn(const Host& host, std::string_view alias, std::string_view table,
                           std::string_view field) {
     std::string bare(alias);
@@ -22,8 +26,8 @@ Result<Column> readColumn(const Host& host, std::string_view alias, std::string_
     if (!path)
         return path.error();
     const FileCheck check = checkFile(*path);
-    if (check.stamp) {
-        if (auto remembered = rememberedColumn(*check.stamp, field))
+    if (!check.problem) {
+        if (auto remembered = rememberedColumn(check.id, check.stamp, field))
             return *remembered;
     }
     auto opened = openTable(*path, name, false, &check);
@@ -37,7 +41,7 @@ Result<Column> readColumn(const Host& host, std::string_view alias, std::string_
                       quoteId(opened->schema.table) + " ORDER BY seq";
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-        return Error{kReadOp, name, sqlite3_errmsg(db)};
+        return Error{kReadOp, name, sqliteReason(db)};
     Stmt stmt(raw);
     auto out = std::make_shared<std::vector<std::string>>();
     // Counting first costs a walk over pages the read needs anyway, and
@@ -56,7 +60,7 @@ Result<Column> readColumn(const Host& host, std::string_view alias, std::string_
         out->emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
     }
     if (rc != SQLITE_DONE)
-        return Error{kReadOp, name, sqlite3_errmsg(db)};
+        return Error{kReadOp, name, sqliteReason(db)};
     stmt.reset();
     keepIdleTable(*path, std::move(opened).value(), false);
     return Column(std::move(out));

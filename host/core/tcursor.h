@@ -34,6 +34,9 @@ using Column = std::shared_ptr<const std::vector<std::string>>;
 Result<Column> readColumn(const Host& host, std::string_view alias, std::string_view table,
                           std::string_view field);
 
+// The failure was another program holding the table; nothing was changed.
+bool tableHeldElsewhere(const Error& error);
+
 // NOTE: every change the form makes between one empty() or edit() and the
 // next endEdit() or close() is one transaction, taken with BEGIN IMMEDIATE:
 // after a crash at any moment the table holds the old rows, the new ones,

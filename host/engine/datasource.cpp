@@ -42,6 +42,10 @@ void Object::setDataSource(std::string_view binding) {
         auto column = readColumn(form_.host(), source->alias, source->table, source->field);
         if (column) {
             items = std::move(column).value();
+        } else if (tableHeldElsewhere(column.error())) {
+            // The table keeps its rows, and so does the list that shows them.
+            form_.host().report(column.error());
+            return;
         } else {
             form_.host().report(column.error());
         }

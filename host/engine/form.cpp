@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/core/table_wait.h"
 #include "host/core/text.h"
 
 namespace trovix::engine {
@@ -122,6 +123,8 @@ void Form::open() {
     if (open_ || closed_)
         return;
     open_ = true;
+    // Opening is one step for the user: one budget for tables held elsewhere.
+    TableEventScope waits;
     Object& self = formObject();
     dispatch(EventKind::Open, self);
     dispatch(EventKind::Open, self, true);
@@ -152,6 +155,9 @@ void Form::run(EventKind kind, Object& target, bool preFilter) {
     if (it == methods_.end())
         return;
     EventInfo info(kind, target, preFilter, leftDown_);
+    // However many table calls the method makes, a table that another
+    // program holds costs it one short wait in all.
+    TableEventScope waits;
     struct Depth {
         int& d;
         explicit Depth(int& depth) : d(depth) { ++d; }
@@ -170,11 +176,26 @@ void Form::post(EventKind kind, Object& target) {
 void Form::drain() {
     if (depth_ > 0)
         return;
-    while (!queue_.empty()) {
-        auto [kind, target] = queue_.front();
-        queue_.pop_front();
-        run(kind, *target, false);
+    while (!queue_.empty() || !hostEvents_.empty()) {
+        if (!queue_.empty()) {
+            auto [kind, target] = queue_.front();
+            queue_.pop_front();
+            run(kind, *target, false);
+            continue;
+        }
+        std::function<void()> task = std::move(hostEvents_.front());
+        hostEvents_.pop_front();
+        if (closed_)
+            continue;
+        ++depth_;
+        task();
+        --depth_;
     }
+}
+
+void Form::hostEvent(std::function<void()> task) {
+    hostEvents_.push_back(std::move(task));
+    drain();
 }
 
 void Form::notifyChanged(const Object& object) {
@@ -188,8 +209,82 @@ void Form::typing(Object& field, std::string_view text) {
 }
 
 void Form::commitTyped(Object& field, std::string_view text) {
-    field.typed_.reset();
-    field.setValue(text);
+    if (closed_)
+        return;
+    auto command = commands_.find(&field);
+    if (command == commands_.end()) {
+        field.typed_.reset();
+        if (auto check = commitChecks_.find(&field); check != commitChecks_.end()) {
+            if (std::optional<std::string> refusal = check->second(text)) {
+                message(*refusal);
+                // The view still shows the refused text; it goes back to the value.
+                notifyChanged(field);
+                return;
+            }
+        }
+        field.setValue(text);
+        return;
+    }
+    const std::string asked(text);
+    field.typed_ = asked;
+    bool done = false;
+    asMethod([&] { done = command->second.commit(asked); });
+    if (closed_)
+        return;
+    if (done) {
+        if (field.typed_) {
+            field.typed_.reset();
+            notifyChanged(field);
+        }
+    } else {
+        field.typed_ = asked;
+        notifyChanged(field);
+        frontEnd_.selectTyped(field);
+    }
+}
+
+void Form::leaveTyped(Object& field, std::string_view text) {
+    if (commands_.count(&field))
+        typing(field, text);
+    else
+        commitTyped(field, text);
+}
+
+Status Form::setTypedCommand(std::string_view name, TypedCommand command) {
+    Object* field = find(name);
+    if (!field || field->kind() != Kind::Field)
+        return Error{"Cannot set a typed command", std::string(name), "no such field"};
+    commands_[field] = std::move(command);
+    return {};
+}
+
+void Form::openItem(Object& list, long row) {
+    Object* items = list.listObject();
+    if (closed_ || !items || row < 1 || row > items->list().count())
+        return;
+    items->list().setSelection(row);
+    dispatch(EventKind::MouseDouble, *routeTarget(items));
+}
+
+void Form::asMethod(const std::function<void()>& code) {
+    {
+        struct Depth {
+            int& d;
+            explicit Depth(int& depth) : d(depth) { ++d; }
+            ~Depth() { --d; }
+        } depth(depth_);
+        code();
+    }
+    drain();
+}
+
+Status Form::setCommitCheck(std::string_view field, CommitCheck check) {
+    Object* o = find(field);
+    if (!o)
+        return Error{"Cannot check typed values", std::string(field),
+                     "the form has no such object"};
+    commitChecks_[o] = std::move(check);
+    return {};
 }
 
 void Form::msgInfo(const std::string& title, const std::string& text) {
@@ -199,6 +294,14 @@ void Form::msgInfo(const std::string& title, const std::string& text) {
 void Form::message(const std::string& text) {
     status_ = text;
     frontEnd_.statusLine(text);
+}
+
+void Form::detail(const std::string& text) {
+    frontEnd_.statusDetail(text);
+}
+
+void Form::copyText(const std::string& text) {
+    frontEnd_.copyText(text);
 }
 
 void Form::formReturn(const std::string& value) {

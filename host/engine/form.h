@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
@@ -102,7 +103,7 @@ public:
     void setValue(std::string_view text);  // delivers newValue when it changes
 
     // The text the user has typed into a field and not committed yet;
-    // nothing while it shows its value.
+    // nothing while it shows its value. A method writing the value drops it.
     const std::optional<std::string>& typedText() const { return typed_; }
 
     bool visible() const { return visible_; }
@@ -143,6 +144,14 @@ private:
     std::string dataSource_;
 };
 
+// Raw pointer input in page twips. `row` is the 1-based item of a list under
+// the pointer, when the pointer is over a list item (the view knows its
+// scrolling); otherwise nothing.
+struct Pointer {
+    int x = 0, y = 0;
+    std::optional<long> row;
+};
+
 // What the engine asks of its front end (the Qt window, or a test's fake).
 class FrontEnd {
 public:
@@ -157,22 +166,43 @@ public:
     virtual void objectChanged(const Object& object) = 0;
     // The keyboard focus moved to this list or typing field.
     virtual void focusChanged(const Object& object) { (void)object; }
-};
-
-// Raw pointer input in page twips. `row` is the 1-based item of a list under
-// the pointer, when the pointer is over a list item (the view knows its
-// scrolling); otherwise nothing.
-struct Pointer {
-    int x = 0, y = 0;
-    std::optional<long> row;
+    // The field's typed text was refused: it stays, selected, to be corrected.
+    virtual void selectTyped(const Object& field) { (void)field; }
+    // A menu of `labels` for item `row` of `list` (0: none), at the pointer
+    // or, opened by key, at the item; modal. The index chosen, or nothing.
+    virtual std::optional<std::size_t> popupMenu(const Object& list, long row,
+                                                 const std::optional<Pointer>& at,
+                                                 const std::vector<std::string>& labels) {
+        (void)list, (void)row, (void)at, (void)labels;
+        return std::nullopt;
+    }
+    virtual void copyText(const std::string& text) { (void)text; }
+    // A line about the item just selected: lower in rank than statusLine,
+    // whose fresh lines it does not replace. "" takes an earlier one away.
+    virtual void statusDetail(const std::string& text) { (void)text; }
 };
 
 // Raw key input from the view, as far as the engine gives keys a meaning.
-enum class Key { Up, Down, PageUp, PageDown, Home, End, Enter, Tab, Backtab, Escape, F5, Text };
+enum class Key {
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    Enter,
+    Tab,
+    Backtab,
+    Escape,
+    F5,
+    Backspace,
+    Menu,  // the Menu key or Shift+F10
+    Text
+};
 struct KeyPress {
     Key key = Key::Text;
     std::string text;         // Key::Text: what the key types (UTF-8); with alt, the letter
-    bool alt = false;         // the Alt key is held
+    bool alt = false;         // the Alt key is held (with a letter, or with Up)
     long pageRows = 1;        // the items one page of the focused list shows
     bool autoRepeat = false;  // made by holding the key down, not by a press
 };
@@ -184,7 +214,25 @@ struct KeyMap {
     std::string cancel;                   // Escape clicks it
     std::map<char, std::string> altKeys;  // Alt with the letter (upper case) clicks it
     std::function<void()> refresh;        // F5; runs as a method would
+    std::function<void()> up;             // Backspace on a list, Alt+Up anywhere; as refresh
 };
+
+// A field whose typed text asks for something instead of becoming its
+// value: it is committed by Enter only, and leaving the field keeps it.
+struct TypedCommand {
+    // Does what the text asks; false when refused (the method says why).
+    std::function<bool(const std::string& text)> commit;
+    // Tab: the text completed, or nothing to move the focus as usual.
+    std::function<std::optional<std::string>(const std::string& text)> complete;
+};
+
+// One entry of an item's menu; the action runs as a method would.
+struct MenuEntry {
+    std::string label;
+    std::function<void()> action;
+};
+// The menu for item `row` (1-based) of a list, or none (empty).
+using MenuSource = std::function<std::vector<MenuEntry>(Object& list, long row)>;
 
 class Form {
 public:
@@ -220,11 +268,30 @@ public:
     void pointerRelease(Pointer p);
     void pointerDoubleClick(Pointer p);
     void pointerLeave(bool leftDown);
+    // A right-button press: the menu of the list item under the pointer.
+    void pointerMenu(Pointer p);
     // Text the user is typing into a field, not committed yet: Escape puts
     // the field back to its value before it means anything else.
     void typing(Object& field, std::string_view text);
-    // A value the user typed into a field, committed (Enter or focus out).
+    // A value the user typed into a field, committed (Enter or focus out);
+    // a command field runs its command instead. A check set for a plain
+    // field may refuse it: the reason goes to the status line and the field
+    // keeps the value it had.
     void commitTyped(Object& field, std::string_view text);
+    // Gives the reason to refuse a typed value, or nothing to take it.
+    using CommitCheck = std::function<std::optional<std::string>(std::string_view text)>;
+    Status setCommitCheck(std::string_view field, CommitCheck check);
+    // The focus left a typing field: a plain field commits its text, a
+    // command field keeps it typed.
+    void leaveTyped(Object& field, std::string_view text);
+    // Makes the field a command field (see TypedCommand); an unknown name
+    // is an Error.
+    Status setTypedCommand(std::string_view field, TypedCommand command);
+    // Where right-clicks and the Menu key get their menus.
+    void setMenus(MenuSource menus) { menus_ = std::move(menus); }
+    // As a double-click on item `row` of the list would: selects it, then
+    // its field's mouseDouble.
+    void openItem(Object& list, long row);
 
     // The keyboard. An unknown name in the map is an Error. Keys on a list
     // act as the pointer would on its selected item: arrows select and
@@ -249,6 +316,9 @@ public:
     // Form services for the methods.
     void msgInfo(const std::string& title, const std::string& text);
     void message(const std::string& text);
+    // A line about the selected item; see FrontEnd::statusDetail.
+    void detail(const std::string& text);
+    void copyText(const std::string& text);
     void formReturn(const std::string& value);
     // attach(title): true when this form's window bears the title.
     bool attach(std::string_view title) const;
@@ -258,6 +328,10 @@ public:
 
     // Runs a method, then every event it caused (newValue), each to its end.
     void dispatch(EventKind kind, Object& target, bool preFilter = false);
+    // A host event (a change on disk, a program's end): runs as a method
+    // would, at once when no method is running, else once the outermost
+    // has ended (a method waiting for a message box is still running).
+    void hostEvent(std::function<void()> task);
     bool hasMethod(const Object& object, EventKind kind) const;
     void notifyChanged(const Object& object);
 
@@ -281,6 +355,10 @@ private:
     bool listKey(Object& list, const KeyPress& key);
     void selectAndClick(Object& list, long selection);
     void typeAhead(Object& list, const std::string& text);
+    bool typingKey(Object& field, const KeyPress& key);
+    bool showMenu(Object& list, long row, const std::optional<Pointer>& at);
+    // Runs `code` as a method: the events it raises wait for its end.
+    void asMethod(const std::function<void()>& code);
     bool revertTyping(Object& field);
 
     Host& host_;
@@ -288,6 +366,7 @@ private:
     std::vector<std::unique_ptr<Object>> objects_;
     std::map<std::pair<const Object*, EventKind>, Method> methods_;
     std::deque<std::pair<EventKind, Object*>> queue_;
+    std::deque<std::function<void()>> hostEvents_;
     int depth_ = 0;
     bool open_ = false;
     bool closed_ = false;  // no event reaches a method after close()
@@ -304,6 +383,10 @@ private:
     Object* cancel_ = nullptr;
     std::map<char, Object*> altKeys_;
     std::function<void()> refresh_;
+    std::function<void()> up_;
+    std::map<const Object*, TypedCommand> commands_;
+    MenuSource menus_;
+    std::map<const Object*, CommitCheck> commitChecks_;
     std::string typed_;  // the prefix typed into the focused list so far
     std::chrono::steady_clock::time_point typedAt_;
     Clock clock_ = [] { return std::chrono::steady_clock::now(); };

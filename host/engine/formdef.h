@@ -19,7 +19,7 @@ struct Rgb {
 struct Font {
     std::string face;  // "MS Sans Serif", "Arial"; the view substitutes
     int points = 8;
-    int weight = 400;     // 400 regular, 700 bold
+    int weight = 400;      // 400 regular, 700 bold
     bool flagged = false;  // the further style flag of the labels' font
 };
 
@@ -35,16 +35,28 @@ struct Look {
     bool centred = false;
 };
 
+// How the view shortens a text too long for its place; the value itself
+// stays whole. Path keeps the drive and the last name ("C:\…\invoices\"),
+// FileName the extension; with keepBefore and keepAfter, a text that
+// starts and ends with them keeps both whole and shortens what lies between
+// as a file name.
+enum class Elision { Middle, Path, FileName };
+struct TextFit {
+    Elision how = Elision::Middle;
+    std::string keepBefore, keepAfter;
+};
+
 struct ObjectDef {
     std::string name;
     Kind kind = Kind::Text;
-    std::string container;  // "" for the form
+    std::string container;           // "" for the form
     int x = 0, y = 0, w = 0, h = 0;  // twips, relative to the container
-    std::string text;  // fixed text (labels, the window title)
+    std::string text;                // fixed text (labels, the window title)
     bool visible = true;
     Look look;
     bool acceptsTyping = false;  // a field the user types into
     std::string accessibleName;  // for screen readers; "" when none
+    TextFit fit = {};            // a List's items, a field's or label's value
 };
 
 using FormDef = std::vector<ObjectDef>;

@@ -102,6 +102,7 @@ Status Form::setKeyMap(KeyMap map) {
     cancel_ = cancel;
     altKeys_ = std::move(alt);
     refresh_ = std::move(map.refresh);
+    up_ = std::move(map.up);
     focus_ = nullptr;
     if (first)
         setFocus(*first);
@@ -168,6 +169,8 @@ bool Form::keyPress(const KeyPress& key) {
     }
     if (key.key != Key::Text || key.alt)
         typed_.clear();
+    if (focus_ && focus_->kind() != Kind::List && typingKey(*focus_, key))
+        return true;
     switch (key.key) {
         case Key::Tab:
         case Key::Backtab:
@@ -180,19 +183,16 @@ bool Form::keyPress(const KeyPress& key) {
         case Key::F5:
             if (!refresh_)
                 return false;
-            {
-                // Events the refresh raises wait for its end, as after a method.
-                struct Depth {
-                    int& d;
-                    explicit Depth(int& depth) : d(depth) { ++d; }
-                    ~Depth() { --d; }
-                } depth(depth_);
-                refresh_();
-            }
-            drain();
+            asMethod(refresh_);
             return true;
         default:
             break;
+    }
+    if (key.alt && key.key == Key::Up) {
+        if (!up_)
+            return false;
+        asMethod(up_);
+        return true;
     }
     if (key.alt) {
         const std::string letter = toUpperAscii(key.text);
@@ -203,6 +203,32 @@ bool Form::keyPress(const KeyPress& key) {
     if (!focus_ || focus_->kind() != Kind::List)
         return false;
     return listKey(*focus_, key);
+}
+
+// The keys a command field gives a meaning of its own: it commits on
+// Enter and may complete its text on Tab.
+bool Form::typingKey(Object& field, const KeyPress& key) {
+    if (key.alt)
+        return false;
+    auto command = commands_.find(&field);
+    if (command == commands_.end())
+        return false;
+    if (key.key == Key::Enter) {
+        const std::string text = field.typed_.value_or(field.value());
+        commitTyped(field, text);
+        return true;
+    }
+    if (key.key == Key::Tab && field.typed_ && command->second.complete) {
+        std::optional<std::string> completed;
+        const std::string text = *field.typed_;
+        asMethod([&] { completed = command->second.complete(text); });
+        if (closed_ || !completed || *completed == text)
+            return false;
+        field.typed_ = *completed;
+        notifyChanged(field);
+        return true;
+    }
+    return false;
 }
 
 // Typed text differing from the value is dropped and the view shows the
@@ -244,6 +270,13 @@ bool Form::listKey(Object& list, const KeyPress& key) {
             // As a double-click on the list where it offers the selected item.
             dispatch(EventKind::MouseDouble, *routeTarget(&list));
             return true;
+        case Key::Backspace:
+            if (!up_)
+                return false;
+            asMethod(up_);
+            return true;
+        case Key::Menu:
+            return showMenu(list, selection, std::nullopt);
         case Key::Text:
             if (key.text.empty() || static_cast<unsigned char>(key.text[0]) < ' ')
                 return false;

@@ -106,10 +106,15 @@ void Object::setValue(std::string_view text) {
         l->list_.setValue(text);
         return;
     }
-    if (value_ == text)
+    // What the method writes is what the field shows from now on.
+    const bool hadTyped = typed_.has_value();
+    typed_.reset();
+    if (value_ == text) {
+        if (hadTyped)
+            form_.notifyChanged(*this);
         return;
+    }
     value_ = std::string(text);
-    typed_.reset();  // the view now shows the new value
     form_.notifyChanged(*this);
     if (kind() == Kind::Field)
         form_.post(EventKind::NewValue, *this);

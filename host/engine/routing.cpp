@@ -113,10 +113,14 @@ void Form::pointerMove(Pointer p, bool leftDown) {
     updatePressed();
 }
 
-void Form::pointerPress(Pointer p) { pressAt(p, EventKind::MouseDown); }
+void Form::pointerPress(Pointer p) {
+    pressAt(p, EventKind::MouseDown);
+}
 
 // The view sends this in place of the second press of a double-click.
-void Form::pointerDoubleClick(Pointer p) { pressAt(p, EventKind::MouseDouble); }
+void Form::pointerDoubleClick(Pointer p) {
+    pressAt(p, EventKind::MouseDouble);
+}
 
 // A press, or the second press of a double-click: the object under the
 // pointer takes the focus and its list row, then gets the event, and the
@@ -161,6 +165,37 @@ void Form::pointerRelease(Pointer p) {
     // a button does so through its own methods.
     if (down->kind() == Kind::Button)
         dispatch(EventKind::PushButton, *down);
+}
+
+// A right-button press: the menu of the list item under the pointer. It
+// selects nothing and clicks nothing; only an entry chosen acts.
+void Form::pointerMenu(Pointer p) {
+    if (closed_)
+        return;
+    setPointer(p);
+    updateHover();
+    Object* hit = hitTest(p.x, p.y);
+    Object* list = hit ? hit->listObject() : nullptr;
+    if (!list || hit->kind() != Kind::List)
+        return;
+    focusAt(hit);
+    showMenu(*list, p.row.value_or(0), p);
+}
+
+bool Form::showMenu(Object& list, long row, const std::optional<Pointer>& at) {
+    if (!menus_ || row < 1 || row > list.list().count())
+        return false;
+    std::vector<MenuEntry> entries = menus_(list, row);
+    if (entries.empty())
+        return false;
+    std::vector<std::string> labels;
+    for (const MenuEntry& e : entries)
+        labels.push_back(e.label);
+    const std::optional<std::size_t> chosen = frontEnd_.popupMenu(list, row, at, labels);
+    if (closed_ || !chosen || *chosen >= entries.size() || !entries[*chosen].action)
+        return true;
+    asMethod(entries[*chosen].action);
+    return true;
 }
 
 void Form::pointerLeave(bool leftDown) {

@@ -1,7 +1,10 @@
 // The window "Trovix" and the front end services it gives the engine.
 #include "host/qt/form_window.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -10,7 +13,9 @@
 #include <QStatusBar>
 
 #include "host/core/host.h"
+#include "host/core/table_wait.h"
 #include "host/qt/busy_cursor.h"
+#include "host/qt/elide.h"
 #include "host/qt/look.h"
 #include "host/qt/page_view.h"
 #include "host/qt/table_window.h"
@@ -56,10 +61,12 @@ FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
     // The window fits the page and the status line, and keeps that size.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     host_.setReporter([this](const std::string& line) { showStatus(line); });
+    setTableWaitHook([this](const std::string&) { drawBeforeWaiting(); });
 }
 
 FormWindow::~FormWindow() {
     host_.setReporter({});
+    setTableWaitHook({});
     // The page goes before the window closes: closing moves the focus out
     // of a typing box, which would commit into a form that may be gone.
     delete page_;
@@ -74,10 +81,51 @@ void FormWindow::showForm(engine::Form& form) {
     setCentralWidget(page_);
 }
 
+void FormWindow::drawBeforeWaiting() {
+    if (!isVisible()) {
+        show();
+        // Only what puts the window on the screen: no input and no notifier
+        // reaches the form while its method is still at work.
+        QCoreApplication::processEvents(
+            QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 100);
+    }
+    repaint();
+}
+
 void FormWindow::showStatus(const std::string& line) {
-    const QString text = QString::fromUtf8(line);
+    line_.message(line);
+    const QString text = screenText(line);
     status_->setText(text);
     status_->setToolTip(text);
+}
+
+void FormWindow::statusDetail(const std::string& text) {
+    if (!line_.detail(text))
+        return;
+    const QString shown = screenText(line_.text());
+    status_->setText(shown);
+    status_->setToolTip(shown);
+}
+
+void FormWindow::selectTyped(const engine::Object& field) {
+    if (page_)
+        page_->selectTyped(field);
+}
+
+std::optional<std::size_t> FormWindow::popupMenu(const engine::Object& list, long row,
+                                                 const std::optional<engine::Pointer>& at,
+                                                 const std::vector<std::string>& labels) {
+    return page_ ? page_->popupMenu(list, row, at, labels) : std::nullopt;
+}
+
+// Both the clipboard and, where there is one, the selection that a middle
+// click pastes.
+void FormWindow::copyText(const std::string& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString value = QString::fromUtf8(text);
+    clipboard->setText(value, QClipboard::Clipboard);
+    if (clipboard->supportsSelection())
+        clipboard->setText(value, QClipboard::Selection);
 }
 
 QString FormWindow::statusText() const {

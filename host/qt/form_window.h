@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/engine/form.h"
+#include "host/engine/status_line.h"
 #include "host/qt/object_widget.h"
 
 class QLabel;
@@ -47,6 +48,14 @@ public:
     void openDocument(Document kind, const std::string& dosPath) override;
     void objectChanged(const engine::Object& object) override;
     void focusChanged(const engine::Object& object) override;
+    void selectTyped(const engine::Object& field) override;
+    std::optional<std::size_t> popupMenu(const engine::Object& list, long row,
+                                         const std::optional<engine::Pointer>& at,
+                                         const std::vector<std::string>& labels) override;
+    void copyText(const std::string& text) override;
+    void statusDetail(const std::string& text) override;
+    // What decides whether a detail may replace the line; tests set its clock.
+    engine::StatusLine& statusRule() { return line_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -54,11 +63,15 @@ protected:
 
 private:
     void closed();
+    // Before a table held by another program is waited for: the window is
+    // on the screen and drawn, whatever the form's method has done so far.
+    void drawBeforeWaiting();
 
     Host& host_;
     PictureSource pictures_;
     PageView* page_ = nullptr;
     QLabel* status_ = nullptr;
+    engine::StatusLine line_;
     bool closed_ = false;
 };
 

@@ -1,21 +1,31 @@
-// How a list's items are drawn: the engine's selection from the model, and
-// a dotted focus mark on the selected item of the list that has the focus.
+// How a list's items are drawn: the engine's selection from the model, a
+// dotted focus mark on the selected item of the list that has the focus,
+// and names too long for the list shortened in the middle, whole in a
+// tooltip.
 #pragma once
 
 #include <QStyledItemDelegate>
+
+#include "host/engine/formdef.h"
 
 namespace trovix::qt {
 
 class ItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    ItemDelegate(engine::TextFit fit, QObject* parent);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    QString fitted(const QStyleOptionViewItem& option, const QString& text) const;
+    engine::TextFit fit_;
 };
 
 }  // namespace trovix::qt

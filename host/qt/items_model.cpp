@@ -3,6 +3,7 @@
 
 #include <QBrush>
 
+#include "host/qt/elide.h"
 #include "host/qt/look.h"
 
 namespace trovix::qt {
@@ -44,8 +45,9 @@ QVariant ItemsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            // Names are bytes; only the screen sees the lossy form.
-            return QString::fromUtf8((*items_)[static_cast<std::size_t>(index.row())]);
+            // Names are bytes; only the screen sees the lossy form, and no
+            // more of a huge item than a screen shows.
+            return screenText((*items_)[static_cast<std::size_t>(index.row())]);
         case Qt::BackgroundRole:
             return selected ? QVariant(QBrush(kSelection)) : QVariant();
         case Qt::ForegroundRole:

@@ -11,7 +11,8 @@ namespace {
 
 using engine::Key;
 
-constexpr std::array<std::pair<int, Key>, 11> kKeys = {{
+constexpr std::array<std::pair<int, Key>, 12> kKeys = {{
+    {Qt::Key_Backspace, Key::Backspace},
     {Qt::Key_Up, Key::Up},
     {Qt::Key_Down, Key::Down},
     {Qt::Key_PageUp, Key::PageUp},
@@ -36,11 +37,20 @@ std::optional<engine::KeyPress> toKeyPress(const QKeyEvent& event, long pageRows
     press.autoRepeat = event.isAutoRepeat();
     const int key = event.key();
     if (mods & Qt::AltModifier) {
+        if (key == Qt::Key_Up) {
+            press.alt = true;
+            press.key = Key::Up;
+            return press;
+        }
         // Alt with a letter, whatever the keyboard layout makes it type.
         if (key < Qt::Key_A || key > Qt::Key_Z)
             return std::nullopt;
         press.alt = true;
         press.text = std::string(1, static_cast<char>('A' + (key - Qt::Key_A)));
+        return press;
+    }
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && (mods & Qt::ShiftModifier))) {
+        press.key = Key::Menu;
         return press;
     }
     if (key == Qt::Key_Tab) {

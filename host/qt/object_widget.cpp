@@ -3,6 +3,7 @@
 
 #include <QPainter>
 
+#include "host/qt/elide.h"
 #include "host/qt/look.h"
 
 namespace trovix::qt {
@@ -85,8 +86,10 @@ void ObjectWidget::paintEvent(QPaintEvent*) {
     }
     if (showsText()) {
         const std::string value = object_.value();
-        if (value.empty())
+        if (value.empty()) {
+            setShownWhole(QString());
             return;
+        }
         p.setPen(look.textColour ? toQColor(*look.textColour) : QColor(Qt::black));
         p.setFont(font());
         QRect area = inside();
@@ -97,8 +100,27 @@ void ObjectWidget::paintEvent(QPaintEvent*) {
         }
         if (look.centred)
             align = Qt::AlignCenter;
-        p.drawText(area, align | Qt::TextSingleLine, QString::fromUtf8(value));
+        // No more of a huge value than a screen shows is measured; what is
+        // too long is shortened as the object's fit says, whole in the tooltip.
+        // Fixed labels are drawn as designed.
+        const QString whole = screenText(value);
+        const QString shown = d.kind == engine::Kind::Field
+                                  ? fitText(whole, d.fit, p.fontMetrics(), area.width())
+                                  : whole;
+        p.drawText(area, align | Qt::TextSingleLine, shown);
+        setShownWhole(shown == whole ? QString() : whole);
+        return;
     }
+    setShownWhole(QString());
+}
+
+}  // namespace trovix::qt
+
+namespace trovix::qt {
+
+void ObjectWidget::setShownWhole(const QString& whole) {
+    if (toolTip() != whole)
+        setToolTip(whole);
 }
 
 }  // namespace trovix::qt

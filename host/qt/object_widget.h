@@ -33,6 +33,8 @@ protected:
 
 private:
     bool showsText() const;
+    // The tooltip: the whole text when the drawing shortened it, else none.
+    void setShownWhole(const QString& whole);
 
     const engine::Object& object_;
     QImage picture_;

@@ -56,11 +56,13 @@ bool PageView::handleKey(const QKeyEvent& event, QLineEdit* typingBox) {
         // What stands in the box is the pattern the refresh is to use.
         for (const TypingParts& t : typing_) {
             if (t.edit == typingBox)
-                commit(t);
+                leave(t);
         }
     }
     std::optional<BusyCursor> busy;
-    if (press->key == engine::Key::Enter || press->key == engine::Key::F5)
+    if (press->key == engine::Key::Enter || press->key == engine::Key::F5 ||
+        (press->key == engine::Key::Backspace && !typingBox) ||
+        (press->alt && press->key == engine::Key::Up))
         busy.emplace();
     inKey_ = true;
     pressedByKey_ = nullptr;

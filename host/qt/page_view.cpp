@@ -5,15 +5,18 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 
 #include "host/qt/accessible.h"
 #include "host/qt/busy_cursor.h"
+#include "host/qt/elide.h"
 #include "host/qt/item_delegate.h"
 #include "host/qt/items_model.h"
 #include "host/qt/look.h"
+#include "host/qt/typing_box.h"
 
 namespace trovix::qt {
 
@@ -69,7 +72,7 @@ QWidget* PageView::makeList(const engine::Object& list, QWidget* parent) {
     auto* view = new QListView(parent);
     auto* model = new ItemsModel(view);
     view->setModel(model);
-    view->setItemDelegate(new ItemDelegate(view));
+    view->setItemDelegate(new ItemDelegate(list.def().fit, view));
     view->setUniformItemSizes(true);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -102,7 +105,7 @@ QWidget* PageView::makeList(const engine::Object& list, QWidget* parent) {
 }
 
 void PageView::makeTypingBox(engine::Object& field, ObjectWidget* frame) {
-    auto* edit = new QLineEdit(frame);
+    auto* edit = new TypingBox(field.def().fit, frame);
     edit->setFrame(false);
     edit->setFont(frame->font());
     edit->setGeometry(frame->inside());
@@ -113,26 +116,36 @@ void PageView::makeTypingBox(engine::Object& field, ObjectWidget* frame) {
     palette.setColor(QPalette::Text,
                      look.textColour ? toQColor(*look.textColour) : QColor(Qt::black));
     edit->setPalette(palette);
-    edit->setText(QString::fromUtf8(field.value()));
+    edit->setText(screenText(field.value()));
     if (!field.def().accessibleName.empty())
         edit->setAccessibleName(QString::fromStdString(field.def().accessibleName));
     edit->setMouseTracking(true);
     edit->installEventFilter(this);
-    // Enter or leaving the box commits what was typed; the engine delivers
-    // newValue when it differs.
-    connect(edit, &QLineEdit::editingFinished, this,
-            [this, typing = TypingParts{&field, edit}] { commit(typing); });
-    // The engine knows what stands typed, so that Escape can put it back.
-    connect(edit, &QLineEdit::textEdited, this, [this, &field](const QString& text) {
-        form_.typing(field, text.toUtf8().toStdString());
+    // The engine knows what is typed and not yet committed. Enter or
+    // leaving the box commits it (a command field keeps it on leaving); the
+    // engine delivers newValue when it differs.
+    connect(edit, &QLineEdit::textEdited, this, [this, f = &field](const QString& text) {
+        form_.typing(*f, text.toUtf8().toStdString());
     });
+    connect(edit, &QLineEdit::editingFinished, this,
+            [this, typing = TypingParts{&field, edit}] { leave(typing); });
     typing_.push_back(TypingParts{&field, edit});
 }
 
-// A new pattern rebuilds the file list, which may take long.
-void PageView::commit(const TypingParts& typing) {
+// A new pattern rebuilds the file list, which may take long. A box the user
+// has not edited holds what the field shows, maybe shortened: nothing to commit.
+void PageView::leave(const TypingParts& typing) {
+    if (!typing.edit->isModified())
+        return;
     BusyCursor busy;
-    form_.commitTyped(*typing.field, typing.edit->text().toUtf8().toStdString());
+    form_.leaveTyped(*typing.field, typing.edit->text().toUtf8().toStdString());
+}
+
+void PageView::selectTyped(const engine::Object& field) {
+    if (QLineEdit* edit = typingBox(field)) {
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+    }
 }
 
 void PageView::refreshList(const ListParts& parts) {
@@ -155,9 +168,13 @@ void PageView::objectChanged(const engine::Object& object) {
             refreshList(parts);
     }
     for (const TypingParts& t : typing_) {
-        const QString text = QString::fromUtf8(t.field->value());
-        if (t.field == &object && t.edit->text() != text)
+        if (t.field != &object)
+            continue;
+        const QString text = screenText(t.field->typedText().value_or(t.field->value()));
+        if (t.edit->text() != text)
             t.edit->setText(text);
+        // Typed text, also put back, is the user's to commit.
+        t.edit->setModified(t.field->typedText().has_value());
     }
     if (QWidget* widget = widgetFor(object); widget && widget != this) {
         widget->setVisible(object.visible());
@@ -169,6 +186,37 @@ void PageView::objectChanged(const engine::Object& object) {
                 pressedByKey_ = button;
         }
     }
+}
+
+std::optional<std::size_t> PageView::popupMenu(const engine::Object& list, long row,
+                                               const std::optional<engine::Pointer>& at,
+                                               const std::vector<std::string>& labels) {
+    QListView* view = listView(list);
+    if (!view)
+        return std::nullopt;
+    QPoint where;
+    if (at) {
+        where = mapToGlobal(QPoint(static_cast<int>(at->x / kTwipsPerPixel),
+                                   static_cast<int>(at->y / kTwipsPerPixel)));
+    } else {
+        // Opened by key: at the item, or at the list's corner when scrolled away.
+        const QRect item = view->visualRect(view->model()->index(static_cast<int>(row - 1), 0));
+        const QPoint corner = view->viewport()->rect().intersects(item)
+                                  ? item.bottomLeft()
+                                  : view->viewport()->rect().topLeft();
+        where = view->viewport()->mapToGlobal(corner);
+    }
+    QMenu menu(this);
+    std::vector<QAction*> actions;
+    for (const std::string& label : labels)
+        actions.push_back(menu.addAction(QString::fromUtf8(label)));
+    BusyCursor::Pause notBusy;  // the user has to choose now
+    QAction* chosen = menu.exec(where);
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        if (actions[i] == chosen)
+            return i;
+    }
+    return std::nullopt;
 }
 
 QWidget* PageView::widgetFor(const engine::Object& object) const {
@@ -229,6 +277,8 @@ void PageView::forward(QEvent::Type type, QPointF pagePos, Qt::MouseButton butto
         case QEvent::MouseButtonPress:
             if (button == Qt::LeftButton)
                 form_.pointerPress(p);
+            else if (button == Qt::RightButton)
+                form_.pointerMenu(p);
             break;
         case QEvent::MouseButtonDblClick:
             if (button == Qt::LeftButton) {

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QWidget>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "host/engine/form.h"
@@ -33,6 +34,12 @@ public:
     // Hands a key to the engine; true when it used it. `typingBox` is the
     // box the key was typed into, if any.
     bool handleKey(const QKeyEvent& event, QLineEdit* typingBox = nullptr);
+    // The field's typed text was refused: selected, with the focus.
+    void selectTyped(const engine::Object& field);
+    // The menu of a list's item, at the pointer or by the item; modal.
+    std::optional<std::size_t> popupMenu(const engine::Object& list, long row,
+                                         const std::optional<engine::Pointer>& at,
+                                         const std::vector<std::string>& labels);
 
     // The widget that draws an object (for a List, its QListView), or
     // nullptr.
@@ -65,7 +72,7 @@ private:
     QWidget* makeList(const engine::Object& list, QWidget* parent);
     void makeTypingBox(engine::Object& field, ObjectWidget* frame);
     void refreshList(const ListParts& parts);
-    void commit(const TypingParts& typing);
+    void leave(const TypingParts& typing);
     bool keyFilter(QObject* watched, QKeyEvent* event);
     void focusFollows(QObject* watched);
     long pageRows() const;

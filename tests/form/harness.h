@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "form/trovix_form.h"
+#include "host/core/event_loop.h"
 #include "host/core/host.h"
 #include "host/engine/form.h"
 #include "tests/support/tempdir.h"
@@ -53,6 +54,37 @@ public:
         if (onChanged)
             onChanged(object);
     }
+
+    // Fields whose refused typed text was selected, texts copied, details
+    // of selected items, and the menus offered.
+    std::vector<std::string> selectedTyped;
+    std::vector<std::string> copied;
+    std::vector<std::string> details;
+    struct Menu {
+        std::string list;
+        long row = 0;
+        bool byKey = false;
+        std::vector<std::string> labels;
+        bool operator==(const Menu&) const = default;
+    };
+    std::vector<Menu> menus;
+    std::string choose;  // the label chosen in each menu; "" closes it unchosen
+
+    void selectTyped(const engine::Object& field) override {
+        selectedTyped.push_back(field.name());
+    }
+    void copyText(const std::string& text) override { copied.push_back(text); }
+    void statusDetail(const std::string& text) override { details.push_back(text); }
+    std::optional<std::size_t> popupMenu(const engine::Object& list, long row,
+                                         const std::optional<engine::Pointer>& at,
+                                         const std::vector<std::string>& labels) override {
+        menus.push_back({list.name(), row, !at.has_value(), labels});
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i] == choose)
+                return i;
+        }
+        return std::nullopt;
+    }
 };
 
 // A machine for the form: drive C on `c/`, drive W (the Windows directory)
@@ -63,6 +95,7 @@ public:
                          std::map<char, std::string> extraDrives = {});
 
     TempDir dir;
+    PollLoop loop;  // outlives the host and the form, which may watch through it
     std::string cRoot, winDir, tablesDir;
     std::unique_ptr<Host> host;
     RecordingFrontEnd frontEnd;
@@ -86,6 +119,14 @@ public:
 
     // Opens the form afresh (a new start on the same tables).
     void start(form::FormOptions options = {});
+    // From now on the host watches through `loop`, whose host events reach
+    // the form's engine; run it to deliver them.
+    void useEventLoop();
+    // Runs the loop until `done`, at most ten seconds.
+    bool runUntil(const std::function<bool()>& done);
+    std::string lastStatus() const {
+        return frontEnd.statusLines.empty() ? "" : frontEnd.statusLines.back();
+    }
     engine::Form& form() { return trovix->engineForm(); }
     engine::Object& object(const std::string& name) { return form().object(name); }
     std::string value(const std::string& name) { return object(name).value(); }
@@ -99,6 +140,8 @@ public:
     void doubleClickItem(const std::string& list, const std::string& text);
     void clickItem(const std::string& list, const std::string& text);
     void typePattern(const std::string& pattern);
+    // A right-button press on the object, over list item `row`.
+    void rightClick(const std::string& name, std::optional<long> row = std::nullopt);
 
     // Rows as another program reads them: SELECT field FROM table ORDER BY seq.
     std::vector<std::string> rows(const std::string& file, const std::string& table,

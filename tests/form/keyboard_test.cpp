@@ -71,7 +71,11 @@ TEST_F(KeyboardRoad, EveryTaskOfTheMouseIsDoneWithKeys) {
     EXPECT_EQ(h.object("Dateilist").list().selection(), 2);
     EXPECT_EQ(h.value("Anleitung"), "To start the file README.TXT Doubleclick it!");
 
-    // The pattern field takes what is typed; its keys are its own.
+    // The chosen path and then the pattern field take what is typed; their
+    // keys are their own.
+    press(Key::Tab);
+    EXPECT_EQ(focus(), "currPath");
+    EXPECT_FALSE(type("x"));
     press(Key::Tab);
     EXPECT_EQ(focus(), "Dateityp");
     EXPECT_FALSE(type("x"));

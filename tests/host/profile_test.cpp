@@ -5,7 +5,9 @@
 
 #include <ostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "tests/support/in_child.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix {
@@ -94,7 +96,13 @@ TEST(ReadProfileFile, FifoInPlaceOfTheFileDoesNotHang) {
     testing::TempDir dir;
     const std::string fifo = dir / "win.ini";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    EXPECT_EQ(readProfileFile(fifo, "Extensions", "txt"), "");
+    // In a child with an alarm: a read that waits for a writer ends there.
+    const std::string outcome = testing::inChild([&]() -> std::string {
+        alarm(10);
+        const std::string value = readProfileFile(fifo, "Extensions", "txt");
+        return value.empty() ? "" : "read " + value;
+    });
+    EXPECT_EQ(outcome, "");
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is $(field Architecture)"
 upstream=$(sed -n 's/^project(trovix VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 . /etc/os-release
-[ "$(field Version)" = "$upstream-1~deb${VERSION_ID%%.*}" ] || fail "Version is $(field Version)"
+if [ -n "${VERSION_ID:-}" ]; then release=deb${VERSION_ID%%.*}; else release=${VERSION_CODENAME:-unstable}; fi
+[ "$(field Version)" = "$upstream-1~$release" ] || fail "Version $(field Version) does not name this release"
 depends=$(field Depends)
 # What dpkg-shlibdeps finds in the program and the library, and the plugins
 # Qt loads at run time, which it cannot see.
@@ -79,6 +80,13 @@ if ! env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u TR
   fail "the unpacked program cannot draw its window: $(cat "$work/err")"
 fi
 grep -qxF "trovix: loaded $lib" "$work/err" || fail "it did not load its own library: $(cat "$work/err")"
+# The metadata as a software centre reads it from the installed tree: it
+# finds the desktop entry and the icon it names.
+appstreamcli validate-tree --no-net --pedantic "$work/root" >"$work/appstream" 2>&1 ||
+  fail "appstreamcli validate-tree: $(cat "$work/appstream")"
+grep -q '^ *[EWIP]: ' "$work/appstream" && fail "appstreamcli validate-tree: $(cat "$work/appstream")"
+desktop-file-validate "$work/root/usr/share/applications/trovix.desktop" ||
+  fail "desktop-file-validate"
 zcat "$work/root/usr/share/man/man1/trovix.1.gz" | grep -q '^\.TH TROVIX 1 "20' || fail "manual page date"
 
 # The package is built as scripts/run.sh builds, without the tests: that

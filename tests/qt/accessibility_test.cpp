@@ -40,7 +40,7 @@ TEST_F(AccessibilityTest, EveryObjectIsNamedFromItsLabelAndHasARole) {
         {"pathsList", "Path:", QAccessible::List},
         {"Dateilist", "Files:", QAccessible::List},
         {"Dateityp", "Extension:", QAccessible::EditableText},
-        {"currPath", "Choosen Path:", QAccessible::StaticText},
+        {"currPath", "Choosen Path:", QAccessible::EditableText},
         {"Verzeichnis", "Directory", QAccessible::StaticText},
         {"Anleitung", "Instruction", QAccessible::StaticText},
         {"#Schalter3", "OK", QAccessible::Button},

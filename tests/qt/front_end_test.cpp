@@ -2,7 +2,6 @@
 // the form's return value and its closing.
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 #include "tests/qt/qt_window.h"
 
@@ -13,16 +12,19 @@ TEST_F(QtWindowTest, MsgInfoIsAModalBoxWithItsTitleAndTextAndTheMethodWaitsForIt
     show();
     QString title, text;
     bool modal = false;
-    // Runs inside the box's own event loop, and closes it.
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    bool isMessageBox = false;
+    ModalBoxCloser closer([&](QWidget& widget) {
+        auto* box = qobject_cast<QMessageBox*>(&widget);
+        isMessageBox = box != nullptr;
+        if (!box)
+            return;
         title = box->windowTitle();
         text = box->text();
         modal = box->isModal();
-        box->accept();
     });
     form->msgInfo("File not found", "C:\\DATA\\README.TXT \xe2\x80\x94 gone");
+    EXPECT_EQ(closer.closed(), 1);
+    EXPECT_TRUE(isMessageBox);
     EXPECT_TRUE(modal);
     EXPECT_EQ(title, QStringLiteral("File not found"));
     EXPECT_EQ(text, QString::fromUtf8("C:\\DATA\\README.TXT \xe2\x80\x94 gone"));

@@ -183,10 +183,24 @@ TEST_F(InstallTest, TheIconsAreWhatTheirScriptDraws) {
     const Outcome drawn =
         tool({"python3", TROVIX_SOURCE_DIR "/tools/make_icons.py", dir / "drawn"});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
+    int compared = 0;
     for (const auto& entry : fs::directory_iterator(TROVIX_SOURCE_DIR "/app/desktop/icons")) {
         const std::string name = entry.path().filename().string();
-        EXPECT_EQ(readFile(dir / ("drawn/" + name)), readFile(entry.path().string())) << name;
+        const std::string drawnFile = dir / ("drawn/" + name);
+        ++compared;
+        if (entry.path().extension() != ".png") {
+            EXPECT_EQ(readFile(drawnFile), readFile(entry.path().string())) << name;
+            continue;
+        }
+        // Pixels, not bytes: another zlib may pack the same picture otherwise.
+        const QImage drawn(QString::fromStdString(drawnFile));
+        ASSERT_FALSE(drawn.isNull()) << name;
+        EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32),
+                  QImage(QString::fromStdString(entry.path().string()))
+                      .convertToFormat(QImage::Format_ARGB32))
+            << name;
     }
+    EXPECT_EQ(compared, 9);  // eight sizes and the SVG
 }
 
 TEST_F(InstallTest, TheAppStreamMetadataIsValidAndNamesThisRelease) {

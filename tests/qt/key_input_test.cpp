@@ -7,8 +7,10 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <set>
 
+#include "host/qt/key_input.h"
 #include "host/qt/look.h"
 #include "tests/qt/qt_window.h"
 
@@ -201,7 +203,8 @@ TEST_F(BusyCursorTest, ShowsWhileADoubleClickAPatternOrEnterRunsAndNotAfter) {
                             noting("pathsListBox", "mouseClick"), noting("Dateityp", "newValue")})
                     .ok());
     show();
-    ASSERT_TRUE(form->setKeyMap(engine::KeyMap{{"pathsList", "Dateityp"}, "", "", {}, {}}).ok());
+    ASSERT_TRUE(
+        form->setKeyMap(engine::KeyMap{{"pathsList", "Dateityp"}, "", "", {}, {}, {}}).ok());
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QListView* paths = window.page()->listView(object("pathsList"));
@@ -226,21 +229,48 @@ TEST_F(BusyCursorTest, AMessageBoxInTheMiddleOfAStepHasTheNormalCursor) {
     ASSERT_TRUE(form->bind({{"pathsListBox", "mouseDouble",
                              [&](engine::EventInfo&) {
                                  during.push_back(shape());
-                                 QTimer::singleShot(0, [&] {
-                                     inBox = shape();
-                                     QApplication::activeModalWidget()->close();
-                                 });
                                  form->msgInfo("File not found", "C:\\X.TXT");
                                  during.push_back(shape());
                              }}})
                     .ok());
     show();
+    ModalBoxCloser closer([&](QWidget&) { inBox = shape(); });
     QListView* paths = window.page()->listView(object("pathsList"));
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {},
                        inWindow(paths->viewport(), QPoint(10, 5)));
+    EXPECT_EQ(closer.closed(), 1);
     EXPECT_EQ(inBox, Qt::ArrowCursor);
     EXPECT_EQ(during, (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::WaitCursor}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(KeyTranslation, UpOneLevelAndTheMenuKeys) {
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        std::optional<engine::Key> expected;
+        bool alt;
+    };
+    const std::vector<Case> cases = {
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, engine::Key::Backspace, false},
+        {"Alt+Up", Qt::Key_Up, Qt::AltModifier, engine::Key::Up, true},
+        {"Up", Qt::Key_Up, Qt::NoModifier, engine::Key::Up, false},
+        {"Alt+Down means nothing", Qt::Key_Down, Qt::AltModifier, std::nullopt, false},
+        {"Menu", Qt::Key_Menu, Qt::NoModifier, engine::Key::Menu, false},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, engine::Key::Menu, false},
+        {"F10 alone means nothing", Qt::Key_F10, Qt::NoModifier, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.mods);
+        const std::optional<engine::KeyPress> press = qt::toKeyPress(event, 1);
+        ASSERT_EQ(press.has_value(), c.expected.has_value());
+        if (press) {
+            EXPECT_EQ(press->key, *c.expected);
+            EXPECT_EQ(press->alt, c.alt);
+        }
+    }
 }
 
 }  // namespace

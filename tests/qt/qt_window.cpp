@@ -2,6 +2,7 @@
 #include "tests/qt/qt_window.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <ostream>
 
@@ -18,6 +19,34 @@ void ensureApplication() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* application = new QApplication(argc, argv);
     (void)application;
+}
+
+ModalBoxCloser::ModalBoxCloser(Look look, std::chrono::milliseconds limit)
+    : look_(std::move(look)), until_(std::chrono::steady_clock::now() + limit) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+    timer_.start(5);
+}
+
+ModalBoxCloser::~ModalBoxCloser() {
+    timer_.stop();
+    if (closed_ == 0 && !late_)
+        ADD_FAILURE() << "no modal box came";
+}
+
+void ModalBoxCloser::poll() {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+        if (closed_++ == 0 && look_)
+            look_(*box);
+        if (auto* dialog = qobject_cast<QDialog*>(box))
+            dialog->reject();
+        else
+            box->close();
+        return;
+    }
+    if (closed_ == 0 && !late_ && std::chrono::steady_clock::now() > until_) {
+        late_ = true;
+        ADD_FAILURE() << "no modal box came within the time limit";
+    }
 }
 
 void PrintTo(const Recorded& r, std::ostream* os) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QPoint>
+#include <QTimer>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +33,30 @@ struct Recorded {
     bool operator==(const Recorded&) const = default;
 };
 void PrintTo(const Recorded& r, std::ostream* os);
+
+// The modal box that the code under test opens and waits in, found from
+// inside the box's own loop: the first is handed to `look`, then closed.
+// No box within `limit` fails the test, and so does none at all by the time
+// this object goes; any modal box is closed while it lives, so a failing test
+// never hangs, and its poll ends with it, so nothing fires in a later test.
+class ModalBoxCloser {
+public:
+    using Look = std::function<void(QWidget& box)>;
+    explicit ModalBoxCloser(Look look = {},
+                            std::chrono::milliseconds limit = std::chrono::seconds(10));
+    ~ModalBoxCloser();
+    ModalBoxCloser(const ModalBoxCloser&) = delete;
+    ModalBoxCloser& operator=(const ModalBoxCloser&) = delete;
+    int closed() const { return closed_; }
+
+private:
+    void poll();
+    QTimer timer_;
+    Look look_;
+    std::chrono::steady_clock::time_point until_;
+    int closed_ = 0;
+    bool late_ = false;
+};
 
 class QtWindowTest : public ::testing::Test {
 protected:

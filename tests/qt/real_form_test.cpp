@@ -1,7 +1,14 @@
 // The Trovix form itself in its window: real clicks and keys on the Exit
 // control, the OK button and the lists reach the form's methods.
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 
 #include "form/keyboard.h"
 #include "form/pictures.h"
@@ -82,6 +89,92 @@ TEST_F(RealFormTest, F5OnTheWindowShowsANewDirectory) {
     EXPECT_EQ(
         window.page()->listView(trovix->engineForm().object("pathsList"))->model()->rowCount(),
         static_cast<int>(items.size()));
+}
+
+TEST_F(RealFormTest, APathTypedIntoTheChosenPathMovesThereOnEnter) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    engine::Form& form = trovix->engineForm();
+    QLineEdit* box = window.page()->typingBox(form.object("currPath"));
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_EQ(form.focus(), &form.object("currPath"));
+    box->selectAll();
+    QTest::keyClicks(box, "c:\\data\\su");
+    QTest::keyClick(box, Qt::Key_Tab);  // completes the one subdirectory
+    EXPECT_EQ(box->text(), QStringLiteral("c:\\data\\SUB\\"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(form.object("Verzeichnis").value(), "C:\\DATA\\SUB\\");
+    EXPECT_EQ(box->text(), QStringLiteral("C:\\DATA\\SUB\\"));
+
+    // A path that leads nowhere stays, selected, and the status line says why.
+    box->selectAll();
+    QTest::keyClicks(box, "C:\\NOPE");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(form.object("Verzeichnis").value(), "C:\\DATA\\SUB\\");
+    EXPECT_EQ(box->text(), QStringLiteral("C:\\NOPE"));
+    EXPECT_EQ(box->selectedText(), QStringLiteral("C:\\NOPE"));
+    EXPECT_EQ(window.statusText(), QStringLiteral("Cannot go to C:\\NOPE: it does not exist"));
+    // Escape puts the field back; Alt+Up goes one level up from there.
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(box->text(), QStringLiteral("C:\\DATA\\SUB\\"));
+    EXPECT_EQ(closed, 0);
+    QTest::keyClick(box, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(form.object("Verzeichnis").value(), "C:\\DATA\\");
+}
+
+TEST_F(RealFormTest, TheRightButtonsMenuCopiesAPathAndChangesNothingElse) {
+    engine::Form& form = trovix->engineForm();
+    QListView* view = window.page()->listView(form.object("pathsList"));
+    const auto& items = *form.object("pathsList").list().items();
+    const auto at = std::find(items.begin(), items.end(), "C:\\DATA\\SUB\\");
+    ASSERT_NE(at, items.end());
+    const QRect row =
+        view->visualRect(view->model()->index(static_cast<int>(at - items.begin()), 0));
+    const std::string currPath = form.object("currPath").value();
+    QStringList offered;
+    QObject bound;  // a menu left open by a failure is closed, not waited for
+    QTimer::singleShot(5000, &bound, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    // The menu is modal: choose from it once it shows.
+    QTimer::singleShot(0, [&offered] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            offered << action->text();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Copy DOS path"))
+                menu->setActiveAction(action);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, row.center());
+    EXPECT_EQ(offered,
+              (QStringList{"Open", "Open in file manager", "Copy DOS path", "Copy host path"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\DATA\\SUB\\"));
+    EXPECT_EQ(form.object("currPath").value(), currPath);
+    EXPECT_EQ(form.object("Verzeichnis").value(), "C:\\DATA\\");
+}
+
+TEST_F(RealFormTest, ASelectedFileShowsItsDetailsUnlessAMessageIsFresh) {
+    dir.write("c/DATA/README.TXT", std::string(2500, 'r'));
+    trovix->moveTo("C:\\DATA\\");
+    std::chrono::steady_clock::time_point now{};
+    window.statusRule().setClock([&now] { return now; });
+    engine::Form& form = trovix->engineForm();
+    QListView* files = window.page()->listView(form.object("Dateilist"));
+    const QPoint first = files->visualRect(files->model()->index(0, 0)).center();
+
+    window.showStatus("Cannot open table :Ostrel:files.db: it is held by another program");
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_TRUE(window.statusText().startsWith("Cannot open table"));
+    now += std::chrono::seconds(10);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_TRUE(window.statusText().startsWith("README.TXT  2.5 kB  "))
+        << window.statusText().toStdString();
 }
 
 }  // namespace

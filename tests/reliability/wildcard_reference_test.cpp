@@ -36,9 +36,22 @@ std::string randomText(std::mt19937& rng, const std::vector<std::string>& alphab
 
 TEST(WildcardReference, AgreesOnAMillionRandomPairs) {
     // Small alphabets, so that matches are common: letters in both cases,
-    // the dot, a two-byte character, a stray byte and a lone lead byte.
-    const std::vector<std::string> nameAlphabet = {"a",        "A",    "b",    "B", ".",
-                                                   "\xc3\xa9", "\xff", "\xc3", "1"};
+    // the dot, letters beyond ASCII in both cases (É é, Д д, the Kelvin sign
+    // that folds to k), a stray byte and a lone lead byte.
+    const std::vector<std::string> nameAlphabet = {"a",
+                                                   "A",
+                                                   "b",
+                                                   "B",
+                                                   "k",
+                                                   ".",
+                                                   "\xc3\xa9",
+                                                   "\xc3\x89",
+                                                   "\xd0\x94",
+                                                   "\xd0\xb4",
+                                                   "\xe2\x84\xaa",
+                                                   "\xff",
+                                                   "\xc3",
+                                                   "1"};
     std::vector<std::string> patternAlphabet = nameAlphabet;
     for (const char* wild : {"*", "*", "?", "?", "."})
         patternAlphabet.push_back(wild);

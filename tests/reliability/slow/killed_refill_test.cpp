@@ -1,6 +1,8 @@
 // Trovix killed with SIGKILL at random moments while it refills tables of
 // 50,000 rows: afterwards every table passes SQLite's check, opens in
-// Trovix, and holds the old listing, the new one or none, never a part.
+// Trovix, and holds the old listing, the new one or the start-up one, never
+// a part. An empty DIRS.DB would be a refill that committed its emptying on
+// its own; only files.db may be empty, as the start-up directory holds no file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,8 +59,6 @@ Listing listingOf(const std::string& letter) {
 }
 
 const char* kindOf(const Rows& rows, const Rows& a, const Rows& b, const Rows& startUp) {
-    if (rows.empty())
-        return "none";
     if (rows == a)
         return "A";
     if (rows == b)
@@ -68,7 +68,30 @@ const char* kindOf(const Rows& rows, const Rows& a, const Rows& b, const Rows& s
     return nullptr;
 }
 
-TEST(KilledTrovix, EveryTableHoldsAWholeListingOrNoneAfterEachKill) {
+// Where a kill falls, taken from the driver's own progress lines: during the
+// start (stage 0) or inside navigation stage - 1, at a random share of the
+// time that stage took when a run last reported it whole.
+struct KillPoint {
+    int stage = 0;
+    double share = 0;
+};
+constexpr int kStages = 4;  // the start and three navigations
+
+// What each stage took, in microseconds, as the driver reports it: the
+// start by "open <us>", navigation n by "end <n> <us>".
+struct StageTimes {
+    long us[kStages] = {};
+    void note(const std::string& line) {
+        long n = 0, t = 0;
+        if (std::sscanf(line.c_str(), "open %ld", &t) == 1)
+            us[0] = t;
+        else if (std::sscanf(line.c_str(), "end %ld %ld", &n, &t) == 2 && n >= 0 &&
+                 n < kStages - 1)
+            us[n + 1] = t;
+    }
+};
+
+TEST(KilledTrovix, EveryTableHoldsAWholeListingAfterEachKill) {
     const long kills = envCount("TROVIX_KILLS", 100);
     Machine m;
     makeBigDirectory(m, "A");
@@ -80,46 +103,62 @@ TEST(KilledTrovix, EveryTableHoldsAWholeListingOrNoneAfterEachKill) {
     const std::vector<std::string> args = {"--config", m.config,  "--rounds", "1",
                                            "C:\\A\\",  "C:\\B\\", "C:\\A\\"};
 
-    // Runs to their end measure how long a start and three moves take; the
-    // second, which starts on full tables as every later run does, counts.
-    Clock::duration span{};
+    // Runs to their end report what each stage takes; the second, which
+    // starts on full tables as every later run does, counts.
+    StageTimes times;
     for (int run = 0; run < 2; ++run) {
-        const auto began = Clock::now();
         Driver d(args, m.workDir);
         ASSERT_TRUE(d.waitFor("done")) << "the driver did not finish";
         ASSERT_EQ(d.wait(), 0);
-        for (const auto& l : d.lines)
+        for (const auto& l : d.lines) {
             ASSERT_FALSE(l.starts_with("status")) << l;
-        span = Clock::now() - began;
+            times.note(l);
+        }
     }
     ASSERT_EQ(sqlRows(dirsDb, "dirs", "directory"), a.dirs);
     ASSERT_EQ(sqlRows(filesDb, "files", "Files"), a.files);
 
-    std::mt19937 rng(static_cast<unsigned>(envCount("TROVIX_KILL_SEED", 7)));
-    std::uniform_int_distribution<long> delayUs(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(span).count());
+    const unsigned seed = static_cast<unsigned>(envCount("TROVIX_KILL_SEED", 7));
+    std::printf("kill seed %u (TROVIX_KILL_SEED)\n", seed);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> stageOf(0, kStages - 1);
+    std::uniform_real_distribution<double> shareOf(0.0, 1.0);
     long partial = 0, unsound = 0, refused = 0, statusLines = 0, inRefill = 0, journals = 0;
     std::map<std::string, long> seen;
     for (long k = 0; k < kills; ++k) {
-        SCOPED_TRACE("kill " + std::to_string(k));
-        const auto delay = std::chrono::microseconds(delayUs(rng));
+        const KillPoint at{stageOf(rng), shareOf(rng)};
+        SCOPED_TRACE("kill " + std::to_string(k) + " in stage " + std::to_string(at.stage));
         {
             Driver d(args, m.workDir);
-            const auto deadline = Clock::now() + delay;
+            auto deadline = Clock::now();
             std::string last = "(nothing)";
             bool finished = false;
+            auto take = [&](const std::string& l) {
+                last = l;
+                finished = finished || l.starts_with("done");
+                times.note(l);
+                if (l.starts_with("status")) {
+                    ++statusLines;
+                    ADD_FAILURE() << l;
+                }
+            };
+            // Navigation n starts with its "begin <n>" line.
+            const std::string begin = "begin " + std::to_string(at.stage - 1) + " ";
+            while (at.stage > 0 && !finished && !last.starts_with(begin)) {
+                auto l = d.line();
+                if (!l)
+                    break;
+                take(*l);
+            }
+            deadline = Clock::now() + std::chrono::microseconds(static_cast<long>(
+                                          at.share * static_cast<double>(times.us[at.stage])));
             while (Clock::now() < deadline && !finished) {
                 const auto left =
                     std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
                 auto l = d.line(static_cast<int>(left.count()) + 1);
                 if (!l)
                     continue;
-                last = *l;
-                finished = l->starts_with("done");
-                if (l->starts_with("status")) {
-                    ++statusLines;
-                    ADD_FAILURE() << *l;
-                }
+                take(*l);
             }
             d.kill();
             const int status = d.wait();
@@ -163,7 +202,7 @@ TEST(KilledTrovix, EveryTableHoldsAWholeListingOrNoneAfterEachKill) {
             }
         }
         const char* dirsKind = kindOf(dirs, a.dirs, b.dirs, startUp);
-        const char* filesKind = kindOf(files, a.files, b.files, Rows{});
+        const char* filesKind = kindOf(files, a.files, b.files, Rows{});  // c/work has no file
         if (!dirsKind || !filesKind) {
             ++partial;
             ADD_FAILURE() << "a partial table: DIRS.DB " << dirs.size() << " rows, files.db "
@@ -189,9 +228,9 @@ TEST(KilledTrovix, EveryTableHoldsAWholeListingOrNoneAfterEachKill) {
     EXPECT_EQ(unsound, 0);
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(statusLines, 0);
-    // The random moments reach into the refills, not only the start.
+    // Three stages of four are navigations: most kills land inside one.
     if (kills >= 20) {
-        EXPECT_GT(inRefill, kills / 4);
+        EXPECT_GT(inRefill, kills / 2);
     }
     std::printf(
         "kills %ld (%ld inside a navigation, %ld journals left to roll back), partial "
