@@ -82,6 +82,21 @@ TEST(SqliteDocument, ReadsRowsInSeqOrderElseRowidOrder) {
     EXPECT_THAT(columnOf(allRows(*rows), 0), ElementsAre("z", "a", ""));
 }
 
+// The file's name reaches SQLite as a URI: characters that mean something
+// there are escaped, so the file opened is the one named.
+TEST(SqliteDocument, OpensFilesWhoseNamesHoldUriCharacters) {
+    TempDir dir;
+    for (const std::string name : {"50% off?mode=rwc#1.db", "ä ö&x=1.DB", "plain.db"}) {
+        const std::string file = dir / name;
+        execute(file, "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('" + name + "');");
+        const FileSnapshot before = snapshot(file);
+        auto grid = openGrid(file);
+        ASSERT_TRUE(grid) << name;
+        EXPECT_THAT(columnOf(allRows(*grid), 0), ElementsAre(name));
+        EXPECT_EQ(changes(before, snapshot(file)), "") << name;
+    }
+}
+
 // Blocks asked for in any order, as a view scrolls and jumps, give the rows
 // of the table in order.
 TEST(SqliteDocument, BlocksInAnyOrderMatchTheTable) {
