@@ -161,6 +161,9 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
 }
 
 void TableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 && sortColumn_ < 0)
+        return;  // in table order already, as a view asks when sorting is turned on
+    sortColumn_ = column;
     BusyCursor busy;
     emit layoutAboutToBeChanged();
     Status sorted = grid_->sortBy(column, order == Qt::DescendingOrder);

@@ -62,6 +62,7 @@ private:
     int count_ = 0;
     QTimer settle_;
     bool settling_ = false;
+    int sortColumn_ = -1;
 };
 
 }  // namespace trovix::qt

@@ -148,18 +148,15 @@ Status TableWindow::showTable(int table) {
     if (!grid)
         return grid.error();
     auto* model = new TableModel(std::move(grid).value(), view_);
-    // The header's clicks sort; the view's own sorting would sort at once.
-    view_->horizontalHeader()->blockSignals(true);
+    view_->setSortingEnabled(false);
     view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    view_->horizontalHeader()->blockSignals(false);
     QAbstractItemModel* old = view_->model();
     view_->setModel(model);
     delete old;
     model_ = model;
     if (view_->viewport()->isVisible())
         model_->settleWhenIdle();
-    connect(view_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, model_,
-            &TableModel::sort);
+    view_->setSortingEnabled(true);  // a click on a header sorts, and selects no column
     // Columns as wide as the rows of a first screen need, within reason.
     view_->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
     view_->resizeColumnsToContents();

@@ -169,6 +169,8 @@ TEST_F(TableViewWindowTest, AHeaderClickSortsAndASecondReverses) {
     for (const Step& s : steps) {
         clickHeader(w, s.section);
         EXPECT_EQ(columnTexts(w, 0), s.names) << "after a click on " << s.section;
+        EXPECT_TRUE(w->view()->selectionModel()->selection().isEmpty())
+            << "a click that sorts selects no column to copy";
     }
     EXPECT_EQ(w->view()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
