@@ -105,7 +105,10 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     layout->addWidget(foot_);
 
     connect(chooser_, &QComboBox::activated, this, [this](int table) {
+        if (table == shown_)
+            return;
         if (Status s = showTable(table); !s) {
+            chooser_->setCurrentIndex(shown_);  // the table shown stays
             findNote_ = QString::fromStdString(s.error().message());
             updateFoot();
         }
@@ -154,6 +157,7 @@ Status TableWindow::showTable(int table) {
     view_->setModel(model);
     delete old;
     model_ = model;
+    shown_ = table;
     if (view_->viewport()->isVisible())
         model_->settleWhenIdle();
     view_->setSortingEnabled(true);  // a click on a header sorts, and selects no column

@@ -260,6 +260,27 @@ TEST_F(TableViewWindowTest, EveryTableAndViewOfAnSqliteFileCanBeChosen) {
     EXPECT_EQ(columnTexts(w, 0), QStringList({"tea", "bun"}));
 }
 
+// A table that cannot be read keeps the one shown and says why at the foot.
+TEST_F(TableViewWindowTest, AChoiceThatCannotBeReadKeepsTheTableShown) {
+    execute(dir / "LOST.DB",
+            "CREATE TABLE gone (x TEXT); CREATE VIEW stale AS SELECT x FROM gone;"
+            "CREATE TABLE kept (y TEXT); INSERT INTO kept VALUES ('here');"
+            "DROP TABLE gone;");
+    show();
+    qt::TableWindow* w = openTable("C:\\LOST.DB");
+    ASSERT_TRUE(w);
+    QComboBox* chooser = w->tableChooser();
+    ASSERT_EQ(chooser->count(), 2);
+    ASSERT_EQ(chooser->itemText(1), QStringLiteral("stale (view)"));
+    chooser->setFocus();
+    QTest::keyClick(chooser, Qt::Key_Down);
+    EXPECT_EQ(chooser->currentIndex(), 0);
+    EXPECT_EQ(columnTexts(w, 0), QStringList({"here"}));
+    EXPECT_TRUE(w->footText().contains(QStringLiteral("stale"))) << w->footText().toStdString();
+    EXPECT_TRUE(w->footText().contains(QStringLiteral("no such table")))
+        << w->footText().toStdString();
+}
+
 // The model's signals stay consistent while the count of a large dBASE
 // file settles and rows found deleted leave at the end.
 TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
