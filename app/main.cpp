@@ -85,9 +85,12 @@ void showLoadedLibraries() {
     }
 }
 
-int saveScreenshot(QWidget& window, const std::string& file) {
+int saveScreenshot(QWidget& window, trovix::engine::Form& form, const std::string& file) {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+    // The picture shows every list whole, scroll bars included.
+    form.readHeldRows();
+    QCoreApplication::processEvents();
     if (!window.grab().save(QString::fromStdString(file), "PNG")) {
         fail("cannot write the screenshot " + file);
         return 1;
@@ -267,6 +270,9 @@ int main(int argc, char** argv) {
     for (const Error& failure : installFailures)
         host.report(failure);
 
+    // The first paint needs only the rows a list shows; the rest of the
+    // path list's rows are read right after it.
+    trovix->engineForm().holdListRows();
     if (start)
         trovix->openAndMoveTo(start->dos);
     else
@@ -281,10 +287,13 @@ int main(int argc, char** argv) {
             fail(*start->note);  // a script that started the picker learns it too
         }
     }
-    AfterFirstPaint sound(window, [&trovix] { trovix->startSound(); });
+    AfterFirstPaint afterPaint(window, [&trovix] {
+        trovix->engineForm().readHeldRows();
+        trovix->startSound();
+    });
     window.show();
     if (line.screenshot) {
-        const int status = saveScreenshot(window, *line.screenshot);
+        const int status = saveScreenshot(window, trovix->engineForm(), *line.screenshot);
         // The sound was asked for while the picture was taken; the run
         // ends once the call has been made, as a run with a window does.
         trovix->waitForSound();
