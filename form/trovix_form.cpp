@@ -6,6 +6,7 @@
 #include "form/methods.h"
 #include "form/objects.h"
 #include "host/core/extlib.h"
+#include "host/core/table_wait.h"
 
 namespace trovix::form {
 
@@ -133,6 +134,9 @@ void TrovixForm::moveTo(const std::string& dosDir) {
     if (entry.empty() || entry.back() != '\\') {
         entry += '\\';
     }
+    // A move of its own, as a double-click is: one wait budget, and its
+    // lists show what its refills wrote.
+    TableEventScope move;
     methods_->doubleClickPathEntry(entry);
 }
 

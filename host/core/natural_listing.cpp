@@ -135,8 +135,9 @@ void NaturalListing::sortTies(std::vector<Item>::iterator first, std::vector<Ite
             const std::string_view name = nameAt(it->index);
             keys.resize(offset + asciiKeyRoom(name.size()));
             char* const begin = keys.data() + offset;
-            keys.resize(offset + static_cast<std::size_t>(
-                                     writeAsciiKey(name, begin, asciiKeyRoom(name.size())) - begin));
+            keys.resize(offset +
+                        static_cast<std::size_t>(
+                            writeAsciiKey(name, begin, asciiKeyRoom(name.size())) - begin));
         }
         spans.push_back(Span{offset, keys.size() - offset, *it});
     }

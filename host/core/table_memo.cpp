@@ -26,8 +26,8 @@ std::map<std::pair<dev_t, ino_t>, Refill>& refills() {
 
 void rememberRefill(std::pair<dev_t, ino_t> id, const std::optional<FileStamp>& stamp,
                     std::vector<std::string> fields, std::vector<Column> columns) {
-    refills()[id] = Refill{stamp, std::move(fields), std::move(columns),
-                           TableEventScope::current(), true};
+    refills()[id] =
+        Refill{stamp, std::move(fields), std::move(columns), TableEventScope::current(), true};
 }
 
 void forgetRefill(std::pair<dev_t, ino_t> id) {

@@ -81,7 +81,8 @@ SchemaRead readSchema(sqlite3* db, const std::string& table) {
 // another table) makes it someone else's: it is read, never written.
 bool onlyOurTable(sqlite3* db, const std::string& table) {
     sqlite3_stmt* raw = nullptr;
-    const char* others = "SELECT count(*) FROM sqlite_master WHERE NOT (type = 'table' AND name = ?1)";
+    const char* others =
+        "SELECT count(*) FROM sqlite_master WHERE NOT (type = 'table' AND name = ?1)";
     if (sqlite3_prepare_v2(db, others, -1, &raw, nullptr) != SQLITE_OK)
         return false;
     Stmt stmt(raw);

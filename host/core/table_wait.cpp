@@ -25,8 +25,8 @@ struct WaitState {
     int depth = 0;
     std::uint64_t scope = 0;  // the running outermost scope
     std::uint64_t scopes = 0;
-    nanoseconds waited{0};  // in the running scope
-    bool drawn = false;     // the hook ran for the running scope
+    nanoseconds waited{0};      // in the running scope
+    bool drawn = false;         // the hook ran for the running scope
     nanoseconds callWaited{0};  // in the running call, outside any scope
     TableWaitHook hook;
     detail::TableWaitSleep sleep;

@@ -73,7 +73,9 @@ struct TCursor::Impl {
     ~Impl() { leaveTxn(); }
 
     std::size_t width() const { return fields.size(); }
-    Error sqlError(const char* op) const { return Error{op, subject, detail::sqliteReason(db.get())}; }
+    Error sqlError(const char* op) const {
+        return Error{op, subject, detail::sqliteReason(db.get())};
+    }
 
     Result<sqlite3_stmt*> prepare(detail::Stmt& slot, const std::string& sql, const char* op);
     // The insert of `rows` rows, prepared once: its text is built only then,

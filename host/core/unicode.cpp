@@ -2,8 +2,8 @@
 // built from the same collator.
 #include "host/core/unicode.h"
 
-#include <unicode/ucol.h>
 #include <unicode/uchar.h>
+#include <unicode/ucol.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>

@@ -40,8 +40,7 @@ bool matchPlain(std::string_view pat, std::string_view name, std::size_t& steps)
         } else if (p < pat.size() && pat[p] == '?') {
             ++p;
             n += charLength(name, n);
-        } else if (p < pat.size() &&
-                   (len = sameChar(pat, p, charLength(pat, p), name, n)) > 0) {
+        } else if (p < pat.size() && (len = sameChar(pat, p, charLength(pat, p), name, n)) > 0) {
             p += charLength(pat, p);
             n += len;
         } else if (starP != std::string_view::npos) {

@@ -7,12 +7,12 @@
 namespace trovix {
 
 // FindFirstFile rules without 8.3 short names: `*` any run, `?` exactly one
-// character, case ignored over all of Unicode (equalsIgnoringCase). `*.*` matches every name (also one without a
-// dot), `*.` matches names without a dot. Takes at most about pattern length
-// × name length steps for any pattern, with no backtracking blow-up; `steps`,
-// when given, is increased by the steps taken, for tests of that bound.
-bool matchWildcard(std::string_view pattern, std::string_view name,
-                   std::size_t* steps = nullptr);
+// character, case ignored over all of Unicode (equalsIgnoringCase). `*.*`
+// matches every name (also one without a dot), `*.` matches names without a
+// dot. Takes at most about pattern length × name length steps for any
+// pattern, with no backtracking blow-up; `steps`, when given, is increased
+// by the steps taken, for tests of that bound.
+bool matchWildcard(std::string_view pattern, std::string_view name, std::size_t* steps = nullptr);
 
 // True when the pattern has no `*` or `?`, so at most one name matches.
 bool isLiteralPattern(std::string_view pattern);

@@ -30,19 +30,36 @@ struct Case {
 
 TEST(UnicodeCase, PatternsIgnoreCaseInEveryScript) {
     const std::vector<Case> cases = {
-        {"\xc3\xa9*", "\xc3\x89lan.txt", true},             // é* finds Élan.txt
-        {"\xc3\x89*", "\xc3\xa9" "clair.txt", true},        // É* finds éclair.txt
+        {"\xc3\xa9*", "\xc3\x89lan.txt", true},  // é* finds Élan.txt
+        {"\xc3\x89*",
+         "\xc3\xa9"
+         "clair.txt",
+         true},  // É* finds éclair.txt
         {"*.TXT", "a.txt", true},
         {"*.TXT", "b.Txt", true},
-        {"*.\xd0\x94\xd0\x9e\xd0\x9a", "\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.\xd0\xb4\xd0\xbe\xd0\xba", true},  // *.ДОК, отчёт.док
-        {"?lan.txt", "\xc3\x89lan.txt", true},              // one character, two bytes
-        {"\xce\xa3\xce\x9f\xce\xa6\xce\x9f\xce\xa3", "\xcf\x83\xce\xbf\xcf\x86\xce\xbf\xcf\x82", true},  // ΣΟΦΟΣ, σοφος
-        {"k*", "\xe2\x84\xaa" "elvin", true},               // the Kelvin sign folds to k
-        {"*.k", "a.\xe2\x84\xaa", true},                    // also after the shortcut's tail
-        {"stra\xc3\x9f" "e", "STRASSE", false},             // ß is one character, not two
-        {"\xc3\xa9*", "e.txt", false},                      // an accent is no case
-        {"\xff*", "\xff" "abc", true},                      // a stray byte is itself
-        {"\xfe*", "\xff" "abc", false},
+        {"*.\xd0\x94\xd0\x9e\xd0\x9a",
+         "\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.\xd0\xb4\xd0\xbe\xd0\xba",
+         true},                                 // *.ДОК, отчёт.док
+        {"?lan.txt", "\xc3\x89lan.txt", true},  // one character, two bytes
+        {"\xce\xa3\xce\x9f\xce\xa6\xce\x9f\xce\xa3", "\xcf\x83\xce\xbf\xcf\x86\xce\xbf\xcf\x82",
+         true},  // ΣΟΦΟΣ, σοφος
+        {"k*",
+         "\xe2\x84\xaa"
+         "elvin",
+         true},                           // the Kelvin sign folds to k
+        {"*.k", "a.\xe2\x84\xaa", true},  // also after the shortcut's tail
+        {"stra\xc3\x9f"
+         "e",
+         "STRASSE", false},             // ß is one character, not two
+        {"\xc3\xa9*", "e.txt", false},  // an accent is no case
+        {"\xff*",
+         "\xff"
+         "abc",
+         true},  // a stray byte is itself
+        {"\xfe*",
+         "\xff"
+         "abc",
+         false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(matchWildcard(c.a, c.b), c.want) << c.a << " on " << c.b;
@@ -55,9 +72,9 @@ TEST(UnicodeCase, NamesAndExtensionsIgnoreCaseInEveryScript) {
         {"CONFIG.SYS", "config.sys", true},
         {"\xe2\x84\xaa", "k", true},  // sizes differ, characters agree
         {"\xc3\xa9", "e", false},
-        {"\xe9", "\xc9", false},      // Latin-1 bytes are not UTF-8 letters
-        {"\xe0\x81\x81", "a", false},  // "A" in too long a form is no letter
-        {"\xed\xa0\x80", "\xed\xa0\x80", true},  // a surrogate equals only itself
+        {"\xe9", "\xc9", false},                          // Latin-1 bytes are not UTF-8 letters
+        {"\xe0\x81\x81", "a", false},                     // "A" in too long a form is no letter
+        {"\xed\xa0\x80", "\xed\xa0\x80", true},           // a surrogate equals only itself
         {"\xf4\x94\x84\x84", "\xf4\x9c\x84\x9c", false},  // beyond U+10FFFF
         {"ab", "abc", false},
     };
@@ -71,7 +88,8 @@ TEST(UnicodeCase, FilesAndProfileKeysAreFoundInAnyCase) {
     testing::TempDir dir;
     const std::string root = dir.mkdir("c");
     dir.write("c/\xc3\x89lan.txt", "e");
-    dir.write("c/win.ini", "[Extensions]\n\xd0\x94\xd0\x9e\xd0\x9a=writer.exe ^.\xd0\xb4\xd0\xbe\xd0\xba\n");
+    dir.write("c/win.ini",
+              "[Extensions]\n\xd0\x94\xd0\x9e\xd0\x9a=writer.exe ^.\xd0\xb4\xd0\xbe\xd0\xba\n");
     Settings settings;
     settings.drives = DriveMap({{'C', root}});
     Host host(settings, root);
@@ -103,11 +121,12 @@ Names sortedByComparator(Names names) {
 TEST(UnicodeOrder, BaseLettersFirstThenAccentsAndCaseDigitsByValue) {
     // The tests run in the C locale: the root order.
     const Names sorted = {
-        "\xc3\x84pfel.txt",   // Äpfel: a p f before a p p
+        "\xc3\x84pfel.txt",  // Äpfel: a p f before a p p
         "apple.txt",
         "banana.txt",
-        "\xc3\xa9" "clair.txt",  // éclair: e c before e l
-        "\xc3\x89lan.txt",    // Élan
+        "\xc3\xa9"
+        "clair.txt",        // éclair: e c before e l
+        "\xc3\x89lan.txt",  // Élan
         "file2.txt",
         "file10.txt",
         "\xd0\xb0\xd0\xb1\xd0\xb2",  // абв: Cyrillic after Latin
@@ -123,8 +142,8 @@ TEST(UnicodeOrder, BaseLettersFirstThenAccentsAndCaseDigitsByValue) {
 }
 
 TEST(UnicodeOrder, NamesThatAreNotUtf8KeepTheirBytesAndAStableOrder) {
-    const Names names = {"b",      "\xff",      "a\xff",  "a\xfe",   "\xc3",
-                         "\xc3\xa9", "a\xc3\xa9", "\xe9t\xe9", "A",      "a"};
+    const Names names = {"b",        "\xff",      "a\xff",     "a\xfe", "\xc3",
+                         "\xc3\xa9", "a\xc3\xa9", "\xe9t\xe9", "A",     "a"};
     const Names once = sortedByListing(names);
     std::mt19937 rng(11);
     for (int round = 0; round < 5; ++round) {
@@ -144,8 +163,7 @@ TEST(UnicodeOrder, NamesThatAreNotUtf8KeepTheirBytesAndAStableOrder) {
 // an ASCII name among names in other scripts must keep its place relative
 // to the other ASCII names.
 TEST(UnicodeOrder, TheAsciiShortcutAgreesWithTheCollation) {
-    const std::string alphabet =
-        "aAbBzZ019 _-.,;!~()[]{}@#$%&+=^`'\"\t\x01\x7f";
+    const std::string alphabet = "aAbBzZ019 _-.,;!~()[]{}@#$%&+=^`'\"\t\x01\x7f";
     std::mt19937 rng(20240611);
     std::uniform_int_distribution<std::size_t> length(0, 6), pick(0, alphabet.size() - 1);
     Names names;

@@ -38,9 +38,20 @@ TEST(WildcardReference, AgreesOnAMillionRandomPairs) {
     // Small alphabets, so that matches are common: letters in both cases,
     // the dot, letters beyond ASCII in both cases (É é, Д д, the Kelvin sign
     // that folds to k), a stray byte and a lone lead byte.
-    const std::vector<std::string> nameAlphabet = {
-        "a", "A", "b", "B", "k", ".", "\xc3\xa9", "\xc3\x89", "\xd0\x94", "\xd0\xb4",
-        "\xe2\x84\xaa", "\xff", "\xc3", "1"};
+    const std::vector<std::string> nameAlphabet = {"a",
+                                                   "A",
+                                                   "b",
+                                                   "B",
+                                                   "k",
+                                                   ".",
+                                                   "\xc3\xa9",
+                                                   "\xc3\x89",
+                                                   "\xd0\x94",
+                                                   "\xd0\xb4",
+                                                   "\xe2\x84\xaa",
+                                                   "\xff",
+                                                   "\xc3",
+                                                   "1"};
     std::vector<std::string> patternAlphabet = nameAlphabet;
     for (const char* wild : {"*", "*", "?", "?", "."})
         patternAlphabet.push_back(wild);
