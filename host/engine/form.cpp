@@ -198,6 +198,14 @@ void Form::hostEvent(std::function<void()> task) {
     drain();
 }
 
+void Form::readHeldRows() {
+    holdRows_ = false;
+    for (const auto& object : objects_) {
+        if (object->kind() == Kind::List)
+            object->list_.items();
+    }
+}
+
 void Form::notifyChanged(const Object& object) {
     frontEnd_.objectChanged(object);
 }
