@@ -152,6 +152,7 @@ FileCheck checkFile(const std::string& path) {
                             st.st_mode,
                             st.st_uid,
                             st.st_gid,
+                            st.st_nlink,
                             {}};
             std::memcpy(stamp.version.data(), h + kVersionOffset, stamp.version.size());
             out.stamp = stamp;

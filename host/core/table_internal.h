@@ -39,11 +39,12 @@ struct FileStamp {
     std::pair<dev_t, ino_t> id{};
     off_t size = 0;
     std::int64_t mtimeNs = 0, ctimeNs = 0;
-    // Times have the grain of the system's clock tick; a change of mode or
-    // owner right after a commit may leave them as they were.
+    // Times have the grain of the system's clock tick; a change of mode,
+    // owner or links right after a commit may leave them as they were.
     mode_t mode = 0;
     uid_t uid = 0;
     gid_t gid = 0;
+    nlink_t links = 0;
     std::array<unsigned char, 16> version{};
     bool operator==(const FileStamp&) const = default;
 };

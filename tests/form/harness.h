@@ -70,7 +70,9 @@ public:
     std::vector<Menu> menus;
     std::string choose;  // the label chosen in each menu; "" closes it unchosen
 
-    void selectTyped(const engine::Object& field) override { selectedTyped.push_back(field.name()); }
+    void selectTyped(const engine::Object& field) override {
+        selectedTyped.push_back(field.name());
+    }
     void copyText(const std::string& text) override { copied.push_back(text); }
     void statusDetail(const std::string& text) override { details.push_back(text); }
     std::optional<std::size_t> popupMenu(const engine::Object& list, long row,

@@ -1,6 +1,7 @@
 // The window's event loop delivering changes on disk: the lists follow,
 // and never while a message box is open.
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QTest>
@@ -106,6 +107,28 @@ TEST_F(LiveWindowTest, NoRefreshWhileAMessageBoxIsOpen) {
     ASSERT_TRUE(checked);
     QTRY_VERIFY_WITH_TIMEOUT(listed("during.txt"), 10000);
     EXPECT_EQ(shownFiles(), 2);
+}
+
+// The box shows what the list was built from: a refused pattern goes back.
+TEST_F(LiveWindowTest, ARefusedPatternGoesBackInItsBoxAndIsNamedOnTheStatusLine) {
+    QLineEdit* box = window.page()->typingBox(trovix->engineForm().object("Dateityp"));
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("SUB\\*.*"));
+    ASSERT_EQ(box->text(), QStringLiteral("SUB\\*.*"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->text(), QStringLiteral("*.*"));
+    EXPECT_EQ(trovix->engineForm().object("Dateityp").value(), "*.*");
+    EXPECT_TRUE(window.statusText().contains(QStringLiteral("SUB\\*.* is refused")))
+        << window.statusText().toStdString();
+    EXPECT_EQ(shownFiles(), 1);
+
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("*.txt;*.zzz"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(trovix->engineForm().object("Dateityp").value(), "*.txt;*.zzz");
+    EXPECT_TRUE(listed("odd.zzz"));
 }
 
 }  // namespace
