@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "host/core/install.h"
 #include "host/core/mounts.h"
 #include "host/core/settings.h"
+#include "host/qt/event_loop.h"
 #include "host/qt/form_window.h"
 
 namespace {
@@ -84,9 +86,11 @@ void showLoadedLibraries() {
     }
 }
 
-int saveScreenshot(QWidget& window, const std::string& file) {
+int saveScreenshot(QWidget& window, trovix::engine::Form& form, const std::string& file) {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+    // The picture shows every list whole, scroll bars included.
+    form.readHeldRows();
     if (!window.grab().save(QString::fromStdString(file), "PNG")) {
         fail("cannot write the screenshot " + file);
         return 1;
@@ -124,17 +128,23 @@ private:
 
 // The end of a run: nothing is left to write (the form's cursors commit as
 // each method ends), so the rows, the widgets and the rest go with the
-// process instead of being freed one by one. Sanitizer builds end the
-// usual way, so that their leak check still sees everything.
-[[noreturn]] void quickExit(trovix::form::TrovixForm& form, int status) {
+// process instead of being freed one by one. Sanitizer builds return from
+// main as usual, so that their leak check sees everything torn down.
+#if defined(__SANITIZE_ADDRESS__)
+#define TROVIX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TROVIX_LEAK_CHECKED 1
+#endif
+#endif
+int endRun(trovix::form::TrovixForm& form, int status) {
     form.closeTables();
     std::fflush(stdout);
     std::fflush(stderr);
-#if defined(__SANITIZE_ADDRESS__)
-    std::exit(status);
-#else
+#if !defined(TROVIX_LEAK_CHECKED)
     ::_exit(status);
 #endif
+    return status;
 }
 
 // The offscreen platform of --screenshot cannot keep a window's size
@@ -173,20 +183,26 @@ int main(int argc, char** argv) {
         fail(settings.error().message());
         return kExitUsage;
     }
-    // Before anything is installed: a start that cannot show its window
-    // leaves nothing behind.
-    if (auto missing = app::noDisplay()) {
+    // The window system comes before anything is installed: a start that
+    // cannot show its window leaves nothing behind.
+    if (auto missing = app::missingDisplay()) {
         if (!line.screenshot) {
-            fail(*missing +
-                 " (without a display, trovix --screenshot FILE writes the window as PNG)");
+            fail(app::noDisplayLine(*missing));
             return kExitUsage;
         }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    // Volumes mounted now become drives; the drive list is made at start.
+    qtMessages = qInstallMessageHandler(quieterQtMessages);
+    // Qt sees no option of ours: every argument was checked above.
+    int qtArgc = 1;
+    std::optional<app::QtStartGuard> starting(std::in_place, argv, line.screenshot.has_value());
+    QApplication application(qtArgc, argv);
+    starting.reset();
+    // Volumes mounted now become drives, and those mounted later too.
+    const DriveMap configuredDrives = settings->drives;
+    constexpr const char* kMountTable = "/proc/self/mountinfo";
     if (settings->autoMount)
-        settings.value().drives =
-            withVolumes(settings->drives, readMountedVolumes("/proc/self/mountinfo"));
+        settings.value().drives = withVolumes(settings->drives, readMountedVolumes(kMountTable));
     const std::vector<Error> installFailures = installMissing(*settings);
     Host host(*settings, cwd);
     std::optional<app::StartDir> start;
@@ -199,26 +215,33 @@ int main(int argc, char** argv) {
         start = *resolved;
     }
 
-    qtMessages = qInstallMessageHandler(quieterQtMessages);
-    // Qt sees no option of ours: every argument was checked above.
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("trovix"));
     QApplication::setApplicationVersion(QStringLiteral(TROVIX_VERSION));
-    QApplication::setWindowIcon(windowIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("trovix"));
 
+    // What the host watches (programs it started, the disk) is told on the
+    // window's one event thread.
+    qt::QtEventLoop events;
+    host.setEventLoop(&events);
     qt::FormWindow window(host, &form::pictureXpm);
     app::endRunOnAnswer(window, host, line.pick, line.dos, stdout);
 
     form::FormOptions options{playwaveLibrary(*settings)};
-    options.soundAfterPaint = true;
+    // A screenshot has no first paint to wait for: the sound loads beside
+    // the window, and the run ends once it has been asked for.
+    options.soundAfterPaint = !line.screenshot;
+    options.events = &events;
+    if (settings->autoMount) {
+        options.mountTable = kMountTable;
+        options.configuredDrives = configuredDrives;
+    }
     auto created = form::TrovixForm::create(host, window, std::move(options));
     if (!created) {
         fail(created.error().message());
         return kExitSoftware;
     }
     std::unique_ptr<form::TrovixForm> trovix = std::move(created).value();
+    events.setForm(&trovix->engineForm());
     window.showForm(trovix->engineForm());
     if (Status keys = form::bindKeys(*trovix); !keys) {
         fail(keys.error().message());
@@ -228,6 +251,11 @@ int main(int argc, char** argv) {
     for (const Error& failure : installFailures)
         host.report(failure);
 
+    // The first paint needs only the rows a list shows; the rest of the
+    // path list's rows are read right after it. A screenshot is taken of
+    // the whole lists at once.
+    if (!line.screenshot)
+        trovix->engineForm().holdListRows();
     if (start)
         trovix->openAndMoveTo(start->dos);
     else
@@ -242,14 +270,23 @@ int main(int argc, char** argv) {
             fail(*start->note);  // a script that started the picker learns it too
         }
     }
-    AfterFirstPaint sound(window, [&trovix] { trovix->startSound(); });
+    // The icon (eight pictures to decode) is the window manager's to show;
+    // it comes after the first paint too, and a screenshot needs none.
+    std::optional<AfterFirstPaint> afterPaint;
+    if (!line.screenshot) {
+        afterPaint.emplace(window, [&trovix] {
+            trovix->engineForm().readHeldRows();
+            QApplication::setWindowIcon(windowIcon());
+            trovix->startSound();
+        });
+    }
     window.show();
     if (line.screenshot) {
-        const int status = saveScreenshot(window, *line.screenshot);
+        const int status = saveScreenshot(window, trovix->engineForm(), *line.screenshot);
         // The sound was asked for while the picture was taken; the run
         // ends once the call has been made, as a run with a window does.
         trovix->waitForSound();
-        quickExit(*trovix, status);
+        return endRun(*trovix, status);
     }
-    quickExit(*trovix, application.exec());
+    return endRun(*trovix, application.exec());
 }

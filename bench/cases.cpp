@@ -122,6 +122,31 @@ std::vector<Row> navigateCase(const Context& ctx, const Fixture& f) {
     return rows;
 }
 
+std::vector<Row> nonAsciiNavigateCase(const Context& ctx, const Fixture& ascii,
+                                      const Fixture& nonAscii) {
+    const int reps = ctx.repeats(ascii.n);
+    Opened o(ctx, tablesDir(ctx, "tables-non-ascii"));
+    std::vector<double> plain, other;
+    bool ok = true;
+    for (int r = 0; r <= reps; ++r) {
+        for (const Fixture* f : {&ascii, &nonAscii}) {
+            const long row = o.m.rowOf("pathsList", f->dos);
+            const auto t0 = Clock::now();
+            o.m.doubleClickRow("pathsList", row);
+            const double ms = msSince(t0);
+            if (r == 0)
+                ok = ok && listsMatch(o.m, *f);
+            o.toRoot();
+            if (r > 0)
+                (f == &ascii ? plain : other).push_back(ms);
+        }
+    }
+    Row row{"navigate, non-ASCII", formatCount(nonAscii.n), median(other), median(plain)};
+    row.ok = ok;
+    row.target = 2.0;
+    return {row};
+}
+
 std::vector<Row> patternCase(const Context& ctx, const Fixture& f) {
     const int reps = ctx.repeats(f.n);
     Opened o(ctx, tablesDir(ctx, "tables-pattern"));

@@ -31,6 +31,10 @@ struct Context {
 
 // The navigation into the directory, the floor program and `ls -f`.
 std::vector<Row> navigateCase(const Context& ctx, const Fixture& f);
+// The navigation into a directory whose names all hold letters beyond ASCII,
+// beside the one into the ASCII directory of the same size.
+std::vector<Row> nonAsciiNavigateCase(const Context& ctx, const Fixture& ascii,
+                                      const Fixture& nonAscii);
 // A pattern change in the directory, and the floor's one listing and inserts.
 std::vector<Row> patternCase(const Context& ctx, const Fixture& f);
 // Peak memory of a process that navigates into the directory, over one that

@@ -54,7 +54,14 @@ std::string dirName(long i) {
     return "d" + scrambled(i, 11);
 }
 
-void makeFixture(const std::string& dir, long n) {
+std::string nonAsciiName(const std::string& name, long i) {
+    static const char* const kLetters[] = {"\xc3\xa4", "\xc3\xa9", "\xc3\xb8", "\xd0\xb6",
+                                           "\xc3\x9f", "\xc3\xb1", "\xc3\xa7", "\xc3\xbc"};
+    const std::size_t at = static_cast<std::size_t>(i % 7);
+    return name.substr(0, at) + kLetters[i % 8] + name.substr(at + 1);
+}
+
+void makeFixture(const std::string& dir, long n, bool nonAscii) {
     if (mkdir(dir.c_str(), 0755) != 0)
         fail("cannot create", dir);
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -65,14 +72,15 @@ void makeFixture(const std::string& dir, long n) {
     long f = 0, d = 0;
     while (f < c.files || d < c.dirs) {
         for (int k = 0; k < 10 && f < c.files; ++k, ++f) {
-            const std::string name = fileName(f);
+            const std::string name = nonAscii ? nonAsciiName(fileName(f), f) : fileName(f);
             int file = openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (file < 0)
                 fail("cannot create", dir + "/" + name);
             close(file);
         }
         if (d < c.dirs) {
-            const std::string name = dirName(d++);
+            const std::string name = nonAscii ? nonAsciiName(dirName(d), d) : dirName(d);
+            ++d;
             if (mkdirat(fd, name.c_str(), 0755) != 0)
                 fail("cannot create", dir + "/" + name);
         }

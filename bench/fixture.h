@@ -20,8 +20,13 @@ FixtureCounts countsFor(long n);
 std::string fileName(long i);
 std::string dirName(long i);
 
-// Creates `dir` holding the N entries (empty files, empty subdirectories).
-void makeFixture(const std::string& dir, long n);
+// The same names, each with one of its letters or digits replaced by a
+// letter beyond ASCII (ä, é, ø, ж, ß, ñ, ç, ü), at a place that varies.
+std::string nonAsciiName(const std::string& name, long i);
+
+// Creates `dir` holding the N entries (empty files, empty subdirectories);
+// with `nonAscii`, every name holds a letter beyond ASCII.
+void makeFixture(const std::string& dir, long n, bool nonAscii = false);
 
 // A fresh directory under $TMPDIR (or /tmp).
 std::string makeTempDir(const std::string& stem);

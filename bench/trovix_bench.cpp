@@ -2,7 +2,8 @@
 // several times beside its floor, and prints medians, ratios and targets.
 //
 //   trovix_bench --floor PROG [--start-trovix PROG --start-qt PROG [--trovix PROG]]
-//                [--sizes 11000,110000,1100000] [--cases navigate,pattern,start,memory]
+//                [--sizes 11000,110000,1100000]
+//                [--cases navigate,non-ascii,pattern,start,memory]
 //                [--scale K] [--root DIR]
 //
 // --root keeps the fixtures in DIR (made when missing) instead of a
@@ -57,10 +58,10 @@ std::string selfPath() {
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "trovix_bench";
 }
 
-Fixture fixture(const std::string& root, long n) {
+Fixture fixture(const std::string& root, long n, bool nonAscii = false) {
     Fixture f;
     f.n = n;
-    const std::string name = "N" + std::to_string(n);
+    const std::string name = (nonAscii ? "U" : "N") + std::to_string(n);
     f.hostDir = root + "/c/" + name;
     f.dos = "C:\\" + name + "\\";
     f.counts = countsFor(n);
@@ -87,6 +88,20 @@ int run(Context ctx, const std::vector<long>& sizes, const std::set<std::string>
         if (cases.count("navigate")) {
             std::fprintf(stderr, "navigate %s...\n", formatCount(f.n).c_str());
             add(navigateCase(ctx, f));
+        }
+    }
+    // Names in other scripts: the navigation's floor is the ASCII one.
+    for (const Fixture& f : fixtures) {
+        if (cases.count("non-ascii") && f.n == 110000) {
+            Fixture other = fixture(ctx.root, f.n, true);
+            struct stat st;
+            if (stat(other.hostDir.c_str(), &st) != 0) {
+                std::fprintf(stderr, "generating %s non-ASCII entries...\n",
+                             formatCount(f.n).c_str());
+                makeFixture(other.hostDir, f.n, true);
+            }
+            std::fprintf(stderr, "navigate %s non-ASCII...\n", formatCount(f.n).c_str());
+            add(nonAsciiNavigateCase(ctx, f, other));
         }
     }
     // Linear growth: ten times the entries may cost at most N log N more.
@@ -138,7 +153,7 @@ int main(int argc, char** argv) {
     Context ctx;
     ctx.self = selfPath();
     std::vector<long> sizes = {11000, 110000, 1100000};
-    std::set<std::string> cases = {"navigate", "pattern", "start", "memory"};
+    std::set<std::string> cases = {"navigate", "non-ascii", "pattern", "start", "memory"};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i], value = argv[i + 1];
         if (opt == "--floor")

@@ -45,6 +45,9 @@ public:
 
     // Page browseForm: start-up fill of the directory table.
     void pageOpen(EventInfo& eventInfo);
+    // One item per drive, in the order of drives(); also when drives come
+    // and go.
+    void fillDrivesList();
     void sepDirs(const std::string& curr);
     void currPathOpen(EventInfo& eventInfo);
 
@@ -74,8 +77,14 @@ public:
 
     // File list.
     void files();
+    // Told each time files() has built the list anew.
+    std::function<void()> onListed;
     void dateitypOpen(EventInfo& eventInfo);
     void dateitypNewValue(EventInfo& eventInfo);
+    // Why a typed pattern is refused, or nothing: a pattern names files of
+    // the current directory, so it holds no '\' or '/', and it is no longer
+    // than the longest path the host accepts.
+    static std::optional<std::string> patternRefusal(std::string_view pattern);
 
     // Opening files by type.
     void dateilistboxMouseClick(EventInfo& eventInfo);

@@ -2,9 +2,11 @@
 // each event method to its object.
 #include "form/trovix_form.h"
 
+#include "form/live_updates.h"
 #include "form/methods.h"
 #include "form/objects.h"
 #include "host/core/extlib.h"
+#include "host/core/table_wait.h"
 
 namespace trovix::form {
 
@@ -74,6 +76,9 @@ Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::Front
     }
     std::unique_ptr<TrovixForm> made(new TrovixForm());
     made->form_ = std::move(loaded).value();
+    EventLoop* events = options.events;
+    std::optional<std::string> mountTable = options.mountTable;
+    DriveMap configured = options.configuredDrives;
     made->methods_ = std::make_unique<Methods>(*made->form_, host, std::move(options));
     if (Status bound = made->form_->bind(made->methods_->bindings()); !bound) {
         return bound.error();
@@ -86,6 +91,16 @@ Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::Front
         return typed.error();
     }
     made->form_->setMenus([&m](Object& list, long row) { return m.itemMenu(list, row); });
+    if (Status checked = made->form_->setCommitCheck("Dateityp", &Methods::patternRefusal);
+        !checked) {
+        return checked.error();
+    }
+    if (events) {
+        made->live_ = std::make_unique<LiveUpdates>(*made, host, *events);
+        made->methods_->onListed = [live = made->live_.get()] { live->listed(); };
+        if (mountTable)
+            made->live_->followMounts(*mountTable, std::move(configured));
+    }
     return made;
 }
 
@@ -119,6 +134,9 @@ void TrovixForm::moveTo(const std::string& dosDir) {
     if (entry.empty() || entry.back() != '\\') {
         entry += '\\';
     }
+    // A move of its own, as a double-click is: one wait budget, and its
+    // lists show what its refills wrote.
+    TableEventScope move;
     methods_->doubleClickPathEntry(entry);
 }
 

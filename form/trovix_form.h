@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "host/core/event_loop.h"
 #include "host/core/result.h"
+#include "host/core/settings.h"
 #include "host/engine/form.h"
 
 namespace trovix {
@@ -16,6 +18,7 @@ class Host;
 namespace trovix::form {
 
 class Methods;
+class LiveUpdates;
 
 struct FormOptions {
     // The playwave library's absolute path; nothing: no start-up sound.
@@ -24,6 +27,12 @@ struct FormOptions {
     // memory map; so a window holds the sound back until it has been painted
     // and then calls startSound.
     bool soundAfterPaint = false;
+    // With the host's event loop the lists follow changes on disk.
+    EventLoop* events = nullptr;
+    // With a mount table too ("/proc/self/mountinfo"), the drives follow the
+    // volumes mounted besides the configured drives.
+    std::optional<std::string> mountTable{};
+    DriveMap configuredDrives{};
 };
 
 class TrovixForm {
@@ -53,11 +62,14 @@ public:
     // open, then moveTo: the path list is bound once, to the new listing,
     // and the rows the move replaces are never read into it.
     void openAndMoveTo(const std::string& dosDir);
+    // What keeps the lists current; nullptr without an event loop.
+    LiveUpdates* liveUpdates() { return live_.get(); }
 
 private:
     TrovixForm() = default;
     std::unique_ptr<engine::Form> form_;
     std::unique_ptr<Methods> methods_;
+    std::unique_ptr<LiveUpdates> live_;  // goes first: it watches through the methods
 };
 
 }  // namespace trovix::form

@@ -1,17 +1,45 @@
 // The file list: rebuilt from the current directory and the pattern, and
 // the pattern field that asks for it.
+#include <climits>
+
 #include "form/methods.h"
 
 namespace trovix::form {
 
+namespace {
+
+// The field may hold several patterns separated by ';' ("*.txt; *.md"), as
+// file dialogs take them: blanks around each are dropped, empty ones too.
+std::vector<std::string> patternPieces(std::string_view field) {
+    std::vector<std::string> pieces;
+    for (;;) {
+        const auto end = field.find(';');
+        std::string_view piece = field.substr(0, end);
+        const auto first = piece.find_first_not_of(" \t");
+        if (first != std::string_view::npos) {
+            piece = piece.substr(first, piece.find_last_not_of(" \t") - first + 1);
+            pieces.emplace_back(piece);
+        }
+        if (end == std::string_view::npos)
+            return pieces;
+        field.remove_prefix(end + 1);
+    }
+}
+
+}  // namespace
+
 void Methods::files() {
-    const std::string ToSearch = Verzeichnis.value() + Dateityp.value();
+    // One search for all the patterns: a file that several match is listed
+    // once, in its place among the others.
+    const std::vector<std::string> patterns = patternPieces(Dateityp.value());
     TCursor FilesTc(host_);
     FilesTc.open(std::string(aliasverz) + "files.db");
     FilesTc.empty();
     FilesTc.edit();
     FileSystem fs(host_);
-    if (fs.findFirst(ToSearch)) {
+    if (patterns.empty()) {
+        form_.message("No file is listed: the pattern field holds no pattern");
+    } else if (fs.findFirst(Verzeichnis.value(), patterns)) {
         do {
             // A directory is kept out by its own type, not by its name: a file
             // SUB.TXT beside a directory SUB is still a file.
@@ -32,6 +60,24 @@ void Methods::files() {
     FilesTc.endEdit();
     FilesTc.close();
     Dateilist.setDataSource("[:Ostrel:files.files]");
+    if (onListed)
+        onListed();
+}
+
+std::optional<std::string> Methods::patternRefusal(std::string_view pattern) {
+    // PATH_MAX counts the final NUL.
+    constexpr std::size_t kLongestPath = PATH_MAX - 1;
+    if (pattern.size() > kLongestPath) {
+        return "The pattern of " + std::to_string(pattern.size()) +
+               " bytes is refused: a pattern is at most " + std::to_string(kLongestPath) +
+               " bytes, the longest path there is";
+    }
+    const auto separator = pattern.find_first_of("\\/");
+    if (separator != std::string_view::npos) {
+        return "The pattern " + std::string(pattern) + " is refused: it holds " +
+               pattern[separator] + ", but a pattern names files of the current directory";
+    }
+    return std::nullopt;
 }
 
 void Methods::dateitypOpen(EventInfo& eventInfo) {

@@ -11,14 +11,7 @@ void Methods::pageOpen(EventInfo& eventInfo) {
     Num = 0;
     newDirectory = ":Arbeit:";
 
-    FileSystem fs(host_);
-    const std::string drives = fs.drives();
-    const long nDrives = size(drives);
-    drivesList.list().setCount(nDrives);
-    for (long i = 1; i <= nDrives; ++i) {
-        drivesList.list().setSelection(i);
-        drivesList.list().setValue(subStr(drives, i, 1));
-    }
+    fillDrivesList();
 
     dirsTC.open(std::string(aliasverz) + "DIRS.DB");
     if (dirsTC.isEmpty()) {
@@ -41,6 +34,17 @@ void Methods::pageOpen(EventInfo& eventInfo) {
     dirsTC.open(std::string(aliasverz) + "files.db");
     dirsTC.empty();
     dirsTC.close();
+}
+
+void Methods::fillDrivesList() {
+    FileSystem fs(host_);
+    const std::string drives = fs.drives();
+    const long nDrives = size(drives);
+    drivesList.list().setCount(nDrives);
+    for (long i = 1; i <= nDrives; ++i) {
+        drivesList.list().setSelection(i);
+        drivesList.list().setValue(subStr(drives, i, 1));
+    }
 }
 
 void Methods::sepDirs(const std::string& curr) {

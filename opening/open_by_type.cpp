@@ -103,6 +103,13 @@ void Methods::dateilistboxMouseDouble(EventInfo& eventInfo) {
             }
             return;
         }
+        // Any NUL, even one in the part that is cut off, means the line is
+        // not what it seems: nothing runs.
+        if (association.find('\0') != std::string::npos) {
+            host_.report(Error{"Cannot start", "the program for ." + tostart + " in win.ini",
+                               "its text holds a NUL byte"});
+            return;
+        }
         // The command is what stands before the "^" placeholder; the file's
         // path follows it as an argument of its own, whatever it holds.
         const long caret = search(association, "^");

@@ -13,8 +13,8 @@ RUN_PACKAGES="
   qt6-base-dev
   qt6-base-dev-tools
   libgl-dev
-  libxcb1-dev
   libsqlite3-dev
+  libicu-dev
   libasound2-dev
   libcanberra-dev
   fonts-liberation

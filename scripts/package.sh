@@ -22,8 +22,14 @@ arch=$(dpkg --print-architecture)
 upstream=$(sed -n 's/^project(trovix VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 released=$(sed -n 's/^set(TROVIX_RELEASE_DATE \([0-9-]*\))/\1/p' CMakeLists.txt)
 # One revision per Debian release it is built for: ~deb12 sorts before a
-# package that Debian itself might ship one day.
-version=$upstream-1~deb${VERSION_ID%%.*}
+# package that Debian itself might ship one day. Testing and unstable have
+# no number, only a code name.
+release=${VERSION_ID:-}
+if [ -n "$release" ]; then
+  version=$upstream-1~deb${release%%.*}
+else
+  version=$upstream-1~${VERSION_CODENAME:-unstable}
+fi
 package=$out/trovix_${version}_$arch.deb
 
 # Debian's hardening flags, all of them; CMake reads no CPPFLAGS, so they go
@@ -58,12 +64,13 @@ rm -f "$doc/LICENSE"
   echo "License: Expat"
   echo
   echo "License: Expat"
-  sed -n '5,$p' LICENSE | sed 's/^$/./; s/^/ /'
+  # The licence's text after its title and copyright lines.
+  sed -n '/^Permission/,$p' LICENSE | sed 's/^$/./; s/^/ /'
 } >"$doc/copyright"
-# RFC 5322 date of the release, at noon, so that it is the same day anywhere.
-stamp=$(LC_ALL=C date -u -d "$released 12:00" '+%a, %d %b %Y %H:%M:%S +0000')
-printf 'trovix (%s) %s; urgency=medium\n\n  * Trovix %s for Debian %s.\n\n -- %s  %s\n' \
-  "$version" "$VERSION_CODENAME" "$upstream" "$VERSION_ID" "$maintainer" "$stamp" |
+# RFC 5322 date of the release.
+stamp=$(LC_ALL=C date -u -d "$released 00:00" '+%a, %d %b %Y %H:%M:%S +0000')
+printf 'trovix (%s) %s; urgency=medium\n\n  * Trovix %s for %s.\n\n -- %s  %s\n' \
+  "$version" "${VERSION_CODENAME:-unstable}" "$upstream" "$PRETTY_NAME" "$maintainer" "$stamp" |
   gzip -9n >"$doc/changelog.Debian.gz"
 gzip -9n "$stage/usr/share/man/man1/trovix.1"
 
@@ -90,7 +97,7 @@ Depends: $depends, qt6-qpa-plugins
 Recommends: xdg-utils, fonts-liberation
 Section: utils
 Priority: optional
-Homepage: https://trovix.org
+Homepage: $(sed -n 's/^TROVIX_HOMEPAGE:STRING=//p' "$build/CMakeCache.txt")
 Description: file navigator and directory picker
  Trovix shows, in one small window, a list of drives, the chain of parent
  directories with the subdirectories of the current one, and the files
@@ -103,5 +110,9 @@ Description: file navigator and directory picker
  the directory chosen with OK.
 EOF
 rm -f "$out"/trovix_*.deb
+# Every file dated at most the release, so that the same source makes the
+# same package.
+SOURCE_DATE_EPOCH=$(date -u -d "$released 00:00" +%s)
+export SOURCE_DATE_EPOCH
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$package" >/dev/null
 echo "$package" >&3

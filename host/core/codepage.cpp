@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "host/core/text.h"
@@ -32,8 +33,10 @@ std::string cleanUtf8(std::string_view in) {
             ++i;
             continue;
         }
-        const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                              : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        const std::size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+                              : c >= 0xE0 && c <= 0xEF ? 3
+                              : c >= 0xF0 && c <= 0xF4 ? 4
+                                                       : 0;
         bool ok = n > 0 && i + n <= in.size();
         for (std::size_t k = 1; ok && k < n; ++k)
             ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
@@ -55,65 +58,46 @@ std::string cleanUtf8(std::string_view in) {
 
 }  // namespace
 
+// The language driver bytes that name each code page.
+struct DriverPage {
+    const char* page;
+    std::initializer_list<unsigned char> drivers;
+};
+const DriverPage kDriverPages[] = {
+    {"CP437", {0x01, 0x09, 0x0B, 0x0D, 0x0F, 0x11, 0x15, 0x18, 0x19, 0x1B}},
+    {"CP850", {0x02, 0x0A, 0x0E, 0x10, 0x12, 0x14, 0x16, 0x1A, 0x1D, 0x25, 0x37}},
+    {"CP1252", {0x03, 0x57, 0x58, 0x59}},
+    {"MACINTOSH", {0x04}},
+    {"CP865", {0x08, 0x17, 0x66}},
+    {"CP932", {0x13, 0x7B}},
+    {"CP863", {0x1C, 0x6C}},
+    {"CP852", {0x1F, 0x22, 0x23, 0x40, 0x64, 0x87}},
+    {"CP860", {0x24}},
+    {"CP866", {0x26, 0x65}},
+    {"CP936", {0x4D, 0x7A}},
+    {"CP949", {0x4E, 0x79}},
+    {"CP950", {0x4F, 0x78}},
+    {"CP874", {0x50, 0x7C}},
+    {"CP861", {0x67}},
+    {"CP737", {0x6A, 0x86}},
+    {"CP857", {0x6B, 0x88}},
+    {"CP1255", {0x7D}},
+    {"CP1256", {0x7E}},
+    {"MAC-CYRILLIC", {0x96}},
+    {"MAC-CENTRALEUROPE", {0x97}},
+    {"CP1250", {0xC8}},
+    {"CP1251", {0xC9}},
+    {"CP1254", {0xCA}},
+    {"CP1253", {0xCB}},
+    {"CP1257", {0xCC}},
+};
+
 std::string codePageOfDriver(unsigned char driver) {
-    switch (driver) {
-    case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18:
-    case 0x19: case 0x1B:
-        return "CP437";
-    case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14: case 0x16: case 0x1A:
-    case 0x1D: case 0x25: case 0x37:
-        return "CP850";
-    case 0x03: case 0x57: case 0x58: case 0x59:
-        return "CP1252";
-    case 0x04:
-        return "MACINTOSH";
-    case 0x08: case 0x17: case 0x66:
-        return "CP865";
-    case 0x13: case 0x7B:
-        return "CP932";
-    case 0x1C: case 0x6C:
-        return "CP863";
-    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: case 0x87:
-        return "CP852";
-    case 0x24:
-        return "CP860";
-    case 0x26: case 0x65:
-        return "CP866";
-    case 0x4D: case 0x7A:
-        return "CP936";
-    case 0x4E: case 0x79:
-        return "CP949";
-    case 0x4F: case 0x78:
-        return "CP950";
-    case 0x50: case 0x7C:
-        return "CP874";
-    case 0x67:
-        return "CP861";
-    case 0x6A: case 0x86:
-        return "CP737";
-    case 0x6B: case 0x88:
-        return "CP857";
-    case 0x7D:
-        return "CP1255";
-    case 0x7E:
-        return "CP1256";
-    case 0x96:
-        return "MAC-CYRILLIC";
-    case 0x97:
-        return "MAC-CENTRALEUROPE";
-    case 0xC8:
-        return "CP1250";
-    case 0xC9:
-        return "CP1251";
-    case 0xCA:
-        return "CP1254";
-    case 0xCB:
-        return "CP1253";
-    case 0xCC:
-        return "CP1257";
-    default:
-        return "";
-    }
+    for (const DriverPage& p : kDriverPages)
+        for (unsigned char d : p.drivers)
+            if (d == driver)
+                return p.page;
+    return "";
 }
 
 std::string codePageOfCpg(std::string_view text) {

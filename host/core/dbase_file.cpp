@@ -40,8 +40,8 @@ bool readAt(int fd, std::uint64_t offset, std::size_t size, std::string& out) {
     out.resize(size);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, out.data() + done, size - done,
-                                  static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -128,11 +128,21 @@ bool looksLikeDbase(std::string_view first) {
         return false;
     const auto* p = reinterpret_cast<const unsigned char*>(first.data());
     switch (p[0]) {
-    case 0x02: case 0x03: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63: case 0x83:
-    case 0x8B: case 0xCB: case 0xF5: case 0xFB:
-        break;
-    default:
-        return false;
+        case 0x02:
+        case 0x03:
+        case 0x30:
+        case 0x31:
+        case 0x32:
+        case 0x43:
+        case 0x63:
+        case 0x83:
+        case 0x8B:
+        case 0xCB:
+        case 0xF5:
+        case 0xFB:
+            break;
+        default:
+            return false;
     }
     return p[2] <= 12 && p[3] <= 31;
 }
@@ -143,16 +153,22 @@ bool DbaseFile::visualFoxPro() const {
 
 std::string DbaseFile::kind() const {
     switch (version_) {
-    case 0x02: case 0xFB:
-        return "FoxBASE";
-    case 0x30: case 0x31: case 0x32:
-        return "Visual FoxPro";
-    case 0xF5:
-        return "FoxPro";
-    case 0x43: case 0x63: case 0x8B: case 0xCB:
-        return "dBASE IV";
-    default:
-        return "dBASE III";
+        case 0x02:
+        case 0xFB:
+            return "FoxBASE";
+        case 0x30:
+        case 0x31:
+        case 0x32:
+            return "Visual FoxPro";
+        case 0xF5:
+            return "FoxPro";
+        case 0x43:
+        case 0x63:
+        case 0x8B:
+        case 0xCB:
+            return "dBASE IV";
+        default:
+            return "dBASE III";
     }
 }
 
@@ -341,108 +357,125 @@ std::string DbaseFile::cell(std::string_view record, std::size_t index) const {
     const auto* u = reinterpret_cast<const unsigned char*>(raw.data());
     const bool vfp = visualFoxPro();
     switch (f.type) {
-    case 'N':
-    case 'F':
-        return decoder_->toUtf8(trimBoth(raw));
-    case 'D': {
-        const std::string_view d = trimBoth(raw);
-        if (d.size() == 8 && allDigits(d))
-            return std::string(d.substr(0, 4)) + "-" + std::string(d.substr(4, 2)) + "-" +
-                   std::string(d.substr(6, 2));
-        return decoder_->toUtf8(d);
-    }
-    case 'L': {
-        const char c = raw.empty() ? ' ' : raw[0];
-        if (c == 'T' || c == 't' || c == 'Y' || c == 'y')
-            return "T";
-        if (c == 'F' || c == 'f' || c == 'N' || c == 'n')
-            return "F";
-        return {};
-    }
-    case 'I':
-        if (f.length == 4)
-            return number(static_cast<std::int32_t>(le32(u)));
-        break;
-    case 'Y':
-        if (f.length == 8) {
-            const auto value = static_cast<std::int64_t>(std::uint64_t{le32(u)} |
-                                                         (std::uint64_t{le32(u + 4)} << 32));
-            const std::uint64_t magnitude =
-                value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-            char text[40];
-            std::snprintf(text, sizeof text, "%s%llu.%04llu", value < 0 ? "-" : "",
-                          static_cast<unsigned long long>(magnitude / 10000),
-                          static_cast<unsigned long long>(magnitude % 10000));
-            return text;
+        case 'N':
+        case 'F':
+            return decoder_->toUtf8(trimBoth(raw));
+        case 'D': {
+            const std::string_view d = trimBoth(raw);
+            if (d.size() == 8 && allDigits(d))
+                return std::string(d.substr(0, 4)) + "-" + std::string(d.substr(4, 2)) + "-" +
+                       std::string(d.substr(6, 2));
+            return decoder_->toUtf8(d);
         }
-        break;
-    case 'T':
-        if (f.length == 8) {
-            const std::uint32_t day = le32(u), ms = le32(u + 4);
-            if (day == 0)
-                return {};
-            char clock[16];
-            std::snprintf(clock, sizeof clock, " %02u:%02u:%02u", (ms / 3600000) % 24,
-                          (ms / 60000) % 60, (ms / 1000) % 60);
-            return julianDate(day) + clock;
+        case 'L': {
+            const char c = raw.empty() ? ' ' : raw[0];
+            if (c == 'T' || c == 't' || c == 'Y' || c == 'y')
+                return "T";
+            if (c == 'F' || c == 'f' || c == 'N' || c == 'n')
+                return "F";
+            return {};
         }
-        break;
-    case 'B':
-        if (vfp && f.length == 8) {
-            double value = 0;
-            std::memcpy(&value, raw.data(), 8);
-            char text[64];
-            auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-            return ec == std::errc() ? std::string(text, end) : std::string();
-        }
-        [[fallthrough]];
-    case 'G':
-    case 'P':
-        return trimBoth(raw).empty() || (f.length == 4 && le32(u) == 0) ? "" : "(binary data)";
-    case 'M':
-        return memoText(raw, f.length == 4);
-    default:
-        break;
+        case 'I':
+            if (f.length == 4)
+                return number(static_cast<std::int32_t>(le32(u)));
+            break;
+        case 'Y':
+            if (f.length == 8) {
+                const auto value = static_cast<std::int64_t>(std::uint64_t{le32(u)} |
+                                                             (std::uint64_t{le32(u + 4)} << 32));
+                const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                                          : static_cast<std::uint64_t>(value);
+                char text[40];
+                std::snprintf(text, sizeof text, "%s%llu.%04llu", value < 0 ? "-" : "",
+                              static_cast<unsigned long long>(magnitude / 10000),
+                              static_cast<unsigned long long>(magnitude % 10000));
+                return text;
+            }
+            break;
+        case 'T':
+            if (f.length == 8) {
+                const std::uint32_t day = le32(u), ms = le32(u + 4);
+                if (day == 0)
+                    return {};
+                char clock[16];
+                std::snprintf(clock, sizeof clock, " %02u:%02u:%02u", (ms / 3600000) % 24,
+                              (ms / 60000) % 60, (ms / 1000) % 60);
+                return julianDate(day) + clock;
+            }
+            break;
+        case 'B':
+            if (vfp && f.length == 8) {
+                double value = 0;
+                std::memcpy(&value, raw.data(), 8);
+                char text[64];
+                auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+                return ec == std::errc() ? std::string(text, end) : std::string();
+            }
+            [[fallthrough]];
+        case 'G':
+        case 'P':
+            return trimBoth(raw).empty() || (f.length == 4 && le32(u) == 0) ? "" : "(binary data)";
+        case 'M':
+            return memoText(raw, f.length == 4);
+        default:
+            break;
     }
     return decoder_->toUtf8(trimRight(raw));
 }
 
 std::string DbaseFile::typeText(const DbaseField& f, bool vfp) {
-    const std::string width = "(" + std::to_string(f.length) +
-                              (f.decimals ? "," + std::to_string(f.decimals) : "") + ")";
+    const std::string width =
+        "(" + std::to_string(f.length) + (f.decimals ? "," + std::to_string(f.decimals) : "") + ")";
     switch (f.type) {
-    case 'C': return "C" + width + " character";
-    case 'N': return "N" + width + " numeric";
-    case 'F': return "F" + width + " float";
-    case 'D': return "D date";
-    case 'L': return "L logical";
-    case 'M': return "M memo";
-    case 'I': return "I integer";
-    case 'Y': return "Y currency";
-    case 'T': return "T date and time";
-    case 'B': return vfp ? "B double" : "B binary";
-    case 'G': return "G general";
-    case 'P': return "P picture";
-    default: return std::string(1, f.type) + width;
+        case 'C':
+            return "C" + width + " character";
+        case 'N':
+            return "N" + width + " numeric";
+        case 'F':
+            return "F" + width + " float";
+        case 'D':
+            return "D date";
+        case 'L':
+            return "L logical";
+        case 'M':
+            return "M memo";
+        case 'I':
+            return "I integer";
+        case 'Y':
+            return "Y currency";
+        case 'T':
+            return "T date and time";
+        case 'B':
+            return vfp ? "B double" : "B binary";
+        case 'G':
+            return "G general";
+        case 'P':
+            return "P picture";
+        default:
+            return std::string(1, f.type) + width;
     }
 }
 
 CellKind DbaseFile::kindOf(const DbaseField& f, bool vfp) {
     switch (f.type) {
-    case 'N': case 'F': case 'I': case 'Y':
-        return CellKind::Number;
-    case 'B':
-        return vfp ? CellKind::Number : CellKind::Binary;
-    case 'D':
-        return CellKind::Date;
-    case 'L':
-        return CellKind::Logical;
-    case 'M':
-        return CellKind::Memo;
-    case 'G': case 'P':
-        return CellKind::Binary;
-    default:
-        return CellKind::Text;
+        case 'N':
+        case 'F':
+        case 'I':
+        case 'Y':
+            return CellKind::Number;
+        case 'B':
+            return vfp ? CellKind::Number : CellKind::Binary;
+        case 'D':
+            return CellKind::Date;
+        case 'L':
+            return CellKind::Logical;
+        case 'M':
+            return CellKind::Memo;
+        case 'G':
+        case 'P':
+            return CellKind::Binary;
+        default:
+            return CellKind::Text;
     }
 }
 

@@ -21,7 +21,8 @@ public:
             if (fields[i].system)
                 continue;
             shown_.push_back(i);
-            columns_.push_back({fields[i].name, DbaseFile::typeText(fields[i], file_->visualFoxPro()),
+            columns_.push_back({fields[i].name,
+                                DbaseFile::typeText(fields[i], file_->visualFoxPro()),
                                 DbaseFile::kindOf(fields[i], file_->visualFoxPro())});
         }
         count_ = file_->recordCount();
@@ -74,7 +75,8 @@ public:
         keys.reserve(rowCount());
         records.reserve(rowCount());
         const std::size_t length = file_->recordLength();
-        const std::uint32_t step = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBytes / length));
+        const std::uint32_t step =
+            static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBytes / length));
         std::string bytes;
         for (std::uint32_t at = 0; at < count_; at += step) {
             Status read = file_->readRecords(at, step, bytes);
@@ -85,7 +87,8 @@ public:
                 if (DbaseFile::isDeleted(record))
                     continue;
                 records.push_back(at + static_cast<std::uint32_t>(i));
-                keys.push_back(sortKeyOf(file_->cell(record, shown_[static_cast<std::size_t>(column)])));
+                keys.push_back(
+                    sortKeyOf(file_->cell(record, shown_[static_cast<std::size_t>(column)])));
             }
         }
         const auto order = sortedOrder(keys, descending);
@@ -167,7 +170,9 @@ private:
 class DbaseDocument : public TableDocument {
 public:
     DbaseDocument(std::unique_ptr<DbaseFile> file, std::string name, std::string memoNote)
-        : file_(std::move(file)), names_{std::move(name)}, memoNote_(std::move(memoNote)),
+        : file_(std::move(file)),
+          names_{std::move(name)},
+          memoNote_(std::move(memoNote)),
           kind_(file_->kind()) {}
     std::string kind() const override { return kind_; }
     const std::vector<std::string>& tableNames() const override { return names_; }

@@ -137,23 +137,28 @@ bool unchanged(const struct stat& a, const struct stat& b) {
 }
 
 // A listing of the directory kept in the running scope: read with `filter`,
-// else read with every name, in which case `filterOut` says what to test.
+// else read with every name, in which case `everyName` is set.
 std::shared_ptr<const NaturalListing> keptListing(const std::string& hostDir, bool showHidden,
                                                   const std::string& filter, const struct stat& now,
-                                                  std::string& filterOut) {
-    const KeptListing* everyName = nullptr;
+                                                  bool& everyName) {
+    const KeptListing* unfiltered = nullptr;
     for (const KeptListing& k : scopes().kept) {
         if (k.hostDir != hostDir || k.showHidden != showHidden || !unchanged(k.dir, now))
             continue;
         if (k.filter == filter)
             return k.listing;
         if (k.filter.empty())
-            everyName = &k;
+            unfiltered = &k;
     }
-    if (!everyName)
+    if (!unfiltered)
         return nullptr;
-    filterOut = filter;
-    return everyName->listing;
+    everyName = true;
+    return unfiltered->listing;
+}
+
+bool matchesAny(const std::vector<std::string>& patterns, std::string_view name) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const std::string& p) { return matchWildcard(p, name); });
 }
 
 }  // namespace
@@ -213,15 +218,6 @@ bool FileSystem::findFirst(std::string_view pattern) {
 }
 
 bool FileSystem::startSearch(std::string_view pattern) {
-    started_ = true;
-    searchPattern_ = std::string(pattern);
-    listing_.reset();
-    filter_.clear();
-    selfFirst_ = false;
-    next_ = 0;
-    hasCurrent_ = false;
-    lastError_.reset();
-
     std::string_view dirPart, namePart;
     auto sep = pattern.find_last_of("\\/");
     if (sep != std::string_view::npos) {
@@ -233,7 +229,30 @@ bool FileSystem::startSearch(std::string_view pattern) {
     } else {
         namePart = pattern;
     }
-    namePattern_ = std::string(namePart);
+    const bool found = startSearchIn(dirPart, {std::string(namePart)});
+    searchPattern_ = std::string(pattern);
+    return found;
+}
+
+bool FileSystem::findFirst(std::string_view dosDir, const std::vector<std::string>& namePatterns) {
+    const bool found = startSearchIn(dosDir, namePatterns);
+    searchPattern_.clear();
+    for (const std::string& p : namePatterns)
+        searchPattern_ += std::string(dosDir) + p + '\0';
+    if (!found && lastError_)
+        host_.report(*lastError_);
+    return found;
+}
+
+bool FileSystem::startSearchIn(std::string_view dirPart, std::vector<std::string> namePatterns) {
+    started_ = true;
+    listing_.reset();
+    filters_.clear();
+    selfFirst_ = false;
+    next_ = 0;
+    hasCurrent_ = false;
+    lastError_.reset();
+    std::erase(namePatterns, std::string());
 
     auto dir = resolveDir(dirPart);
     if (!dir) {
@@ -249,19 +268,20 @@ bool FileSystem::startSearch(std::string_view pattern) {
         lastError_ = Error{kCannotRead, dirName, "no such drive"};
         return false;
     }
-    if (namePattern_.empty()) {
+    if (namePatterns.empty()) {
         // Nothing can match, but a missing directory is still reported.
         if (int err = openError(*hostDir))
             lastError_ = readError(dirName, err);
         return false;
     }
     const bool showHidden = host_.settings().showHidden;
+    const std::string& first = namePatterns.front();
 
-    if (isLiteralPattern(namePattern_) && namePattern_.back() != '.') {
+    if (namePatterns.size() == 1 && isLiteralPattern(first) && first.back() != '.') {
         // One lookup instead of a listing: the usual way a file is opened.
         std::optional<std::string> found;
-        if (showHidden || namePattern_.front() != '.')
-            found = lookupOnDisk(*hostDir, namePattern_);
+        if (showHidden || first.front() != '.')
+            found = lookupOnDisk(*hostDir, first);
         if (!found) {
             if (int err = openError(*hostDir))
                 lastError_ = readError(dirName, err);
@@ -276,14 +296,23 @@ bool FileSystem::startSearch(std::string_view pattern) {
         return advance();
     }
 
-    const bool everything = namePattern_ == "*" || namePattern_ == "*.*";
-    const std::string filter = everything ? "" : namePattern_;
+    const bool everything =
+        std::any_of(namePatterns.begin(), namePatterns.end(),
+                    [](const std::string& p) { return p == "*" || p == "*.*"; });
+    // One pattern is tested as the directory is read; several on the way.
+    const std::string filter = everything || namePatterns.size() > 1 ? "" : first;
+    if (!everything && namePatterns.size() > 1)
+        filters_ = namePatterns;
     // The directory's state is taken before it is read, so that a change
     // while it is read shows at the next search.
     struct stat dirState;
     const bool inScope = scopes().depth > 0 && stat(hostDir->c_str(), &dirState) == 0;
-    if (inScope)
-        listing_ = keptListing(*hostDir, showHidden, filter, dirState, filter_);
+    if (inScope) {
+        bool everyName = false;
+        listing_ = keptListing(*hostDir, showHidden, filter, dirState, everyName);
+        if (everyName && !filter.empty())
+            filters_ = {filter};
+    }
     if (!listing_) {
         auto listed = readListing(*hostDir, showHidden, filter);
         if (!listed) {
@@ -294,7 +323,7 @@ bool FileSystem::startSearch(std::string_view pattern) {
         if (inScope && scopes().kept.size() < kMaxKept)
             scopes().kept.push_back(KeptListing{*hostDir, showHidden, filter, dirState, listing_});
     }
-    selfFirst_ = !atRoot && matchWildcard(namePattern_, ".");
+    selfFirst_ = !atRoot && matchesAny(namePatterns, ".");
     return advance();
 }
 
@@ -316,8 +345,8 @@ bool FileSystem::advance() {
         hasCurrent_ = true;
         return true;
     }
-    if (listing_ && !filter_.empty()) {
-        while (next_ < listing_->size() && !matchWildcard(filter_, listing_->name(next_)))
+    if (listing_ && !filters_.empty()) {
+        while (next_ < listing_->size() && !matchesAny(filters_, listing_->name(next_)))
             ++next_;
     }
     if (!listing_ || next_ >= listing_->size()) {

@@ -68,6 +68,10 @@ public:
     // is found by one lookup, not a listing: it delivers one entry, the exact
     // name or else the first in byte order that equals it ignoring case.
     bool findFirst(std::string_view pattern);
+    // A search of the directory `dosDir` ("C:\DATA\") for the names that
+    // any of `namePatterns` match, each entry once and in the order of one
+    // search; empty patterns match nothing.
+    bool findFirst(std::string_view dosDir, const std::vector<std::string>& namePatterns);
     // The next match of the running search; with a pattern other than the
     // running search's, starts that search instead, as findFirst would.
     bool findNext(std::string_view pattern);
@@ -95,6 +99,7 @@ public:
 
 private:
     bool startSearch(std::string_view pattern);
+    bool startSearchIn(std::string_view dirPart, std::vector<std::string> namePatterns);
     bool advance();
     // A DOS directory as the caller wrote it, completed from the object's
     // drive and directory when it has none; always with trailingSeparator.
@@ -105,10 +110,9 @@ private:
     std::string dir_ = "\\";  // from the root, with final '\'
     std::string searchPattern_;
     std::string searchDirDos_;  // directory of the running search, final '\'
-    std::string namePattern_;
     // The running search's matches, packed, and the current one unpacked.
     std::shared_ptr<const NaturalListing> listing_;
-    std::string filter_;      // a pattern the listing was not read with, tested on the way
+    std::vector<std::string> filters_;  // patterns the listing was not read with, tested on the way
     bool selfFirst_ = false;  // the directory's own entry comes next, before the listing
     std::size_t next_ = 0;
     DirEntry entry_;

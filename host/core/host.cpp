@@ -2,9 +2,11 @@
 #include "host/core/host.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "host/core/launcher.h"
 #include "host/core/profile.h"
@@ -111,6 +113,12 @@ std::string Host::readProfileString(std::string_view file, std::string_view sect
 Status Host::execute(std::string_view program, const std::vector<std::string>& args) {
     std::string path;
     std::string name(program);
+    if (auto nul = name.find('\0'); nul != std::string::npos) {
+        // The system would read the name only up to the NUL: another program.
+        Error e{"Cannot start", name.substr(0, nul), "the program's name holds a NUL byte"};
+        report(e);
+        return e;
+    }
     if (auto parsed = parseDosPath(name); parsed && settings_.drives.root(parsed->drive)) {
         path = toHost(name).value_or("");
     } else if (name.find('/') != std::string::npos) {
@@ -144,7 +152,10 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
             hostArgs.push_back(a);
         }
     }
-    Status started = launch_ ? launch_(path, hostArgs) : launchDetached(path, hostArgs);
+    int outcome = -1;
+    Status started = launch_
+                         ? launch_(path, hostArgs)
+                         : launchDetached(path, hostArgs, loop_ ? &outcome : nullptr, launchWindow);
     if (!started) {
         // Name the program as the form and the user know it.
         Error e = started.error();
@@ -152,7 +163,22 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
         report(e);
         return e;
     }
+    if (outcome >= 0)
+        watchLaunch(outcome, name);
     return started;
+}
+
+void Host::watchLaunch(int outcome, const std::string& program) {
+    auto id = std::make_shared<EventLoop::Id>(0);
+    ++launchesWatched_;
+    *id = loop_->watch(outcome, EventLoop::Ready::Input, [this, outcome, program, id] {
+        loop_->unwatch(*id);
+        --launchesWatched_;
+        const std::optional<EarlyEnd> end = readEarlyEnd(outcome);
+        ::close(outcome);
+        if (end && end->failed())
+            loop_->post([this, line = describeEarlyEnd(program, *end)] { message(line); });
+    });
 }
 
 SplitName splitFullFileName(std::string_view full) {

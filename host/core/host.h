@@ -2,6 +2,7 @@
 // of the machine that every form method works through.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/core/event_loop.h"
 #include "host/core/result.h"
 #include "host/core/settings.h"
 
@@ -21,6 +23,8 @@ public:
 
     const Settings& settings() const { return settings_; }
     const DriveMap& driveMap() const { return settings_.drives; }
+    // Volumes come and go while the host runs.
+    void setDrives(DriveMap drives) { settings_.drives = std::move(drives); }
 
     // The status line. Until a front end sets a reporter, lines go to stderr.
     using Reporter = std::function<void(const std::string& line)>;
@@ -53,6 +57,9 @@ public:
     // directory, then $PATH. Each argument that is a DOS path on a mapped
     // drive reaches the program as the host path; every argument stays one
     // argument. A failure is reported on the status line and returned.
+    // With an event loop, a program that fails within its first seconds
+    // (launchWindow) is reported on the status line as a host event, with its
+    // status and the last line of its standard error.
     Status execute(std::string_view program, const std::vector<std::string>& args = {});
 
     // What `execute` hands the resolved program and arguments to; by default
@@ -61,11 +68,21 @@ public:
         std::function<Status(const std::string& hostPath, const std::vector<std::string>& args)>;
     void setLaunch(Launch launch) { launch_ = std::move(launch); }
 
+    // The one event thread's loop, for what the host watches; nullptr: none.
+    void setEventLoop(EventLoop* loop) { loop_ = loop; }
+    EventLoop* eventLoop() const { return loop_; }
+    std::chrono::milliseconds launchWindow = std::chrono::seconds(5);
+    // Started programs whose first seconds are not told yet.
+    std::size_t launchesWatched() const { return launchesWatched_; }
+
 private:
     Settings settings_;
     std::string hostWorkingDir_;
     Reporter reporter_;
     Launch launch_;
+    EventLoop* loop_ = nullptr;
+    std::size_t launchesWatched_ = 0;
+    void watchLaunch(int outcome, const std::string& program);
 };
 
 // splitFullFileName("C:\DATA\README.TXT") gives drive "C:", path "\DATA\",

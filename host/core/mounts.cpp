@@ -1,7 +1,11 @@
 // Reading mount points from mountinfo and giving them drive letters.
 #include "host/core/mounts.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -86,12 +90,30 @@ std::vector<std::string> readMountedVolumes(const std::string& mountinfoPath) {
 }
 
 DriveMap withVolumes(const DriveMap& drives, const std::vector<std::string>& volumes) {
-    std::map<char, std::string> entries = drives.entries();
+    return withVolumes(drives, volumes, DriveMap{});
+}
+
+DriveMap withVolumes(const DriveMap& configured, const std::vector<std::string>& volumes,
+                     const DriveMap& before) {
+    std::map<char, std::string> entries = configured.entries();
+    auto mapped = [&](const std::string& volume) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const auto& entry) { return entry.second == volume; });
+    };
+    // The drives that stay keep their letters.
+    for (const std::string& volume : volumes) {
+        if (mapped(volume))
+            continue;
+        for (const auto& [letter, dir] : before.entries()) {
+            if (dir == volume && !entries.count(letter)) {
+                entries[letter] = volume;
+                break;
+            }
+        }
+    }
     char letter = 'D';
     for (const std::string& volume : volumes) {
-        const bool mapped = std::any_of(entries.begin(), entries.end(),
-                                        [&](const auto& entry) { return entry.second == volume; });
-        if (mapped)
+        if (mapped(volume))
             continue;
         while (letter <= 'Z' && entries.count(letter))
             ++letter;
@@ -100,6 +122,31 @@ DriveMap withVolumes(const DriveMap& drives, const std::vector<std::string>& vol
         entries[letter] = volume;
     }
     return DriveMap(std::move(entries));
+}
+
+MountWatch::MountWatch(const std::string& mountinfoPath)
+    : fd_(::open(mountinfoPath.c_str(), O_RDONLY | O_CLOEXEC)) {}
+
+MountWatch::~MountWatch() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::vector<std::string> MountWatch::volumes() {
+    if (fd_ < 0)
+        return {};
+    std::string text;
+    char buffer[8192];
+    ::lseek(fd_, 0, SEEK_SET);
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return mountedVolumes(text);
 }
 
 }  // namespace trovix

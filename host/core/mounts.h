@@ -24,5 +24,27 @@ std::vector<std::string> readMountedVolumes(const std::string& mountinfoPath);
 // drive for each volume that is not a drive already. Volumes left when the
 // letters run out get none.
 DriveMap withVolumes(const DriveMap& drives, const std::vector<std::string>& volumes);
+// The same as volumes come and go: the `configured` drives, each volume
+// that had a letter in `before` on that letter still, and the others on the
+// free letters from D on, in the order they were mounted.
+DriveMap withVolumes(const DriveMap& configured, const std::vector<std::string>& volumes,
+                     const DriveMap& before);
+
+// The kernel's mount table, followed. The kernel marks /proc/self/mountinfo
+// ready with POLLPRI when a mount comes or goes; reading it whole again
+// clears the mark.
+class MountWatch {
+public:
+    explicit MountWatch(const std::string& mountinfoPath);
+    ~MountWatch();
+    MountWatch(const MountWatch&) = delete;
+    MountWatch& operator=(const MountWatch&) = delete;
+    int fd() const { return fd_; }  // -1 when the table cannot be read
+    // The volumes of the table as it is now.
+    std::vector<std::string> volumes();
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace trovix

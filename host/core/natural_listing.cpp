@@ -8,60 +8,11 @@
 #include <string>
 
 #include "host/core/text.h"
+#include "host/core/unicode.h"
 
 namespace trovix {
 
 namespace {
-
-// Room a name's key can take at most: a digit alone becomes three bytes.
-std::size_t keyRoom(std::size_t nameSize) {
-    return 3 * nameSize + 9;
-}
-
-// Writes the name's sort key at `out`, at most `limit` bytes of it, and
-// returns its end: bytes whose plain order is naturalLess's order, ties aside. A byte other than a
-// digit becomes its folded self; a run of digits becomes '0', the count of its digits after leading
-// zeros, then those digits. NOTE: this must stay the order of naturalCompare in wildcard.cpp: a
-// digit there is compared with another byte as itself, and every digit lies between the same two
-// non-digits as '0' does; two runs compare by their count of significant digits, then digit by
-// digit.
-char* writeNaturalKey(std::string_view name, char* out, std::size_t limit) {
-    char* const end = out + limit;
-    std::size_t i = 0;
-    while (i < name.size() && out < end) {
-        if (!isAsciiDigit(name[i])) {
-            *out++ = static_cast<char>(foldAscii(name[i++]));
-            continue;
-        }
-        while (i < name.size() && name[i] == '0')
-            ++i;
-        std::size_t runEnd = i;
-        while (runEnd < name.size() && isAsciiDigit(name[runEnd]))
-            ++runEnd;
-        const std::size_t digits = runEnd - i;
-        char count[10];
-        std::size_t counted = 0;
-        count[counted++] = '0';
-        if (digits < 0xFF) {
-            count[counted++] = static_cast<char>(digits);
-        } else {
-            // Longer runs: 0xFF, then the count in eight bytes, big-endian.
-            count[counted++] = static_cast<char>(0xFF);
-            for (int shift = 56; shift >= 0; shift -= 8)
-                count[counted++] =
-                    static_cast<char>((static_cast<std::uint64_t>(digits) >> shift) & 0xFF);
-        }
-        const std::size_t room = static_cast<std::size_t>(end - out);
-        const std::size_t head = std::min(counted, room);
-        std::memcpy(out, count, head);
-        out += head;
-        const std::size_t copied = std::min(digits, static_cast<std::size_t>(end - out));
-        std::memcpy(out, name.data() + i, copied);
-        out += copied;
-        i = runEnd;
-    }
-    return out;
-}
 
 // The first eight bytes at `p` as a big-endian number, those from `length`
 // on taken as zero: zero is the least byte, so a key that ends early still
@@ -148,10 +99,18 @@ void NaturalListing::add(std::string_view name, bool isDir) {
     nameOffsets_.push_back(names_.size());
     names_.grow(length + 2);
 
-    char head[8];
-    const auto headLength =
-        static_cast<std::size_t>(writeNaturalKey(name.substr(0, length), head, 8) - head);
-    items_.push_back(Item{headOf(head, headLength), items_.size()});
+    // Plain ASCII names get their heads now, from a key of our own; the
+    // first other name sends the whole listing to the collation's keys.
+    std::uint64_t head = 0;
+    if (!collated_ && isAscii(name.substr(0, length)) && asciiKeysFollowCollation()) {
+        char bytes[8];
+        const auto headLength =
+            static_cast<std::size_t>(writeAsciiKey(name.substr(0, length), bytes, 8) - bytes);
+        head = headOf(bytes, headLength);
+    } else {
+        collated_ = true;
+    }
+    items_.push_back(Item{head, items_.size()});
 }
 
 std::string_view NaturalListing::nameAt(std::uint64_t index) const {
@@ -159,23 +118,28 @@ std::string_view NaturalListing::nameAt(std::uint64_t index) const {
     return {record + 2, static_cast<unsigned char>(record[0])};
 }
 
-// Items whose heads tie: their whole keys are made now, and decide. The
-// buffers are the caller's, kept from one group to the next.
+// Items whose heads tie: their whole keys decide, made now for ASCII
+// names, taken from `collatedKeys` for a listing in the collation's keys.
+// The buffers are the caller's, kept from one group to the next.
 void NaturalListing::sortTies(std::vector<Item>::iterator first, std::vector<Item>::iterator last,
-                              TieBuffers& buffers) const {
+                              TieBuffers& buffers, const CollatedKeys* collatedKeys) const {
     std::string& keys = buffers.keys;
     auto& spans = buffers.spans;
     keys.clear();
     spans.clear();
     for (auto it = first; it != last; ++it) {
-        const std::string_view name = nameAt(it->index);
         const std::size_t offset = keys.size();
-        keys.resize(offset + keyRoom(name.size()));
-        char* const begin = keys.data() + offset;
-        const auto length =
-            static_cast<std::size_t>(writeNaturalKey(name, begin, keyRoom(name.size())) - begin);
-        keys.resize(offset + length);
-        spans.push_back(Span{offset, length, *it});
+        if (collatedKeys) {
+            keys.append(collatedKeys->key(it->index));
+        } else {
+            const std::string_view name = nameAt(it->index);
+            keys.resize(offset + asciiKeyRoom(name.size()));
+            char* const begin = keys.data() + offset;
+            keys.resize(offset +
+                        static_cast<std::size_t>(
+                            writeAsciiKey(name, begin, asciiKeyRoom(name.size())) - begin));
+        }
+        spans.push_back(Span{offset, keys.size() - offset, *it});
     }
     std::sort(spans.begin(), spans.end(), [&](const Span& a, const Span& b) {
         const std::string_view ka(keys.data() + a.offset, a.length);
@@ -191,6 +155,19 @@ void NaturalListing::sortTies(std::vector<Item>::iterator first, std::vector<Ite
 }
 
 void NaturalListing::sort() {
+    // A listing that holds other names than plain ASCII ones is put in order
+    // by the collation's keys alone: keys of the two kinds do not compare.
+    CollatedKeys collatedKeys;
+    if (collated_) {
+        collatedKeys.offsets.reserve(items_.size() + 1);
+        collatedKeys.offsets.push_back(0);
+        for (Item& item : items_) {
+            appendCollationKey(nameAt(item.index), collatedKeys.bytes);
+            collatedKeys.offsets.push_back(collatedKeys.bytes.size());
+            const std::string_view key = collatedKeys.key(item.index);
+            item.head = headOf(key.data(), key.size());
+        }
+    }
     if (items_.size() < 256) {
         std::stable_sort(items_.begin(), items_.end(),
                          [](const Item& a, const Item& b) { return a.head < b.head; });
@@ -203,7 +180,7 @@ void NaturalListing::sort() {
         while (j != items_.end() && j->head == i->head)
             ++j;
         if (j - i > 1)
-            sortTies(i, j, buffers);
+            sortTies(i, j, buffers, collated_ ? &collatedKeys : nullptr);
         i = j;
     }
 

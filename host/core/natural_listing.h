@@ -15,9 +15,11 @@ namespace trovix {
 // Puts the names in naturalLess order (wildcard.h). Comparing names digit
 // run by digit run costs too much for a million entries. Each name has a sort
 // key whose plain byte order is the natural order; the first eight bytes of
-// each key are made as the name is added and sorted with a radix sort, and
-// only names whose first eight bytes tie get their whole keys, which then
-// decide, and after them the name's bytes.
+// each key are sorted with a radix sort, and only names whose first eight
+// bytes tie compare their whole keys, which then decide, and after them the
+// name's bytes. A listing of plain ASCII names uses keys of our own, made as
+// the names are added; one that holds any other name, the collation's keys
+// for every name (unicode.h).
 class NaturalListing {
 public:
     explicit NaturalListing(std::size_t expected = 16);
@@ -59,8 +61,17 @@ private:
         std::string keys;
         std::vector<Span> spans;
     };
+    // Every name's collation key, by the index of the name.
+    struct CollatedKeys {
+        std::string bytes;
+        std::vector<std::size_t> offsets;
+        std::string_view key(std::uint64_t index) const {
+            return std::string_view(bytes).substr(offsets[index],
+                                                  offsets[index + 1] - offsets[index]);
+        }
+    };
     void sortTies(std::vector<Item>::iterator first, std::vector<Item>::iterator last,
-                  TieBuffers& buffers) const;
+                  TieBuffers& buffers, const CollatedKeys* collatedKeys) const;
     std::string_view nameAt(std::uint64_t index) const;
 
     // Each name as [length][isDir][bytes]. Once sorted, the names lie in
@@ -69,6 +80,7 @@ private:
     std::vector<std::uint64_t> nameOffsets_;
     std::vector<Item> items_;
     bool sorted_ = false;
+    bool collated_ = false;  // some name is not plain ASCII
 };
 
 }  // namespace trovix

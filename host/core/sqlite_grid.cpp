@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "host/core/grid_internal.h"
@@ -20,16 +21,16 @@ constexpr const char* kReadOp = "Cannot read table";
 
 std::string columnText(sqlite3_stmt* s, int column) {
     switch (sqlite3_column_type(s, column)) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_BLOB:
-        return "(" + std::to_string(sqlite3_column_bytes(s, column)) + " bytes)";
-    default: {
-        const auto* text = sqlite3_column_text(s, column);
-        return text ? std::string(reinterpret_cast<const char*>(text),
-                                  static_cast<std::size_t>(sqlite3_column_bytes(s, column)))
-                    : std::string();
-    }
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_BLOB:
+            return "(" + std::to_string(sqlite3_column_bytes(s, column)) + " bytes)";
+        default: {
+            const auto* text = sqlite3_column_text(s, column);
+            return text ? std::string(reinterpret_cast<const char*>(text),
+                                      static_cast<std::size_t>(sqlite3_column_bytes(s, column)))
+                        : std::string();
+        }
     }
 }
 
@@ -37,10 +38,10 @@ std::string columnText(sqlite3_stmt* s, int column) {
 // is the view's: NULL for an empty value, a number, or folded text.
 void sortKeyFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     const auto* text = sqlite3_value_text(argv[0]);
-    const SortKey key = sortKeyOf(
-        text ? std::string_view(reinterpret_cast<const char*>(text),
-                                static_cast<std::size_t>(sqlite3_value_bytes(argv[0])))
-             : std::string_view());
+    const SortKey key =
+        sortKeyOf(text ? std::string_view(reinterpret_cast<const char*>(text),
+                                          static_cast<std::size_t>(sqlite3_value_bytes(argv[0])))
+                       : std::string_view());
     if (key.rank == 0)
         sqlite3_result_null(context);
     else if (key.rank == 1)
@@ -80,10 +81,19 @@ CellKind kindOfDeclared(const std::string& declared) {
     return CellKind::Text;
 }
 
+// A statement that runs longer than this is stopped: a view can be made to
+// compute without end.
+constexpr auto kStatementTime = std::chrono::seconds(20);
+
 struct Connection {
     Db db;
     std::string subject;
+    mutable std::chrono::steady_clock::time_point deadline;
+    static int overdue(void* c) {
+        return std::chrono::steady_clock::now() > static_cast<Connection*>(c)->deadline;
+    }
     Stmt prepare(const std::string& sql) const {
+        deadline = std::chrono::steady_clock::now() + kStatementTime;
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &s, nullptr);
         return Stmt(s);
@@ -156,8 +166,9 @@ public:
             descending_ = descending;
             return {};
         }
-        Stmt s = c_->prepare("SELECT rowid, " + quoteId(columns_[static_cast<std::size_t>(column)].name) +
-                             " FROM " + quoteId(name_) + " ORDER BY rowid");
+        Stmt s = c_->prepare("SELECT rowid, " +
+                             quoteId(columns_[static_cast<std::size_t>(column)].name) + " FROM " +
+                             quoteId(name_) + " ORDER BY rowid");
         if (!s)
             return c_->error(name_);
         std::vector<SortKey> keys;
@@ -201,7 +212,8 @@ private:
         }
         if (columns_.empty())
             return Error{kOpenOp, c_->subject + " (" + name_ + ")", "it has no columns"};
-        hasRowid_ = !view && c_->prepare("SELECT rowid FROM " + quoteId(name_) + " LIMIT 0") != nullptr;
+        hasRowid_ =
+            !view && c_->prepare("SELECT rowid FROM " + quoteId(name_) + " LIMIT 0") != nullptr;
         // Counting reads every page of a table. Rowids from min to max are
         // a bound found at once: the count starts there and settles a range
         // at a time, where rowids are dense (the rule) already right.
@@ -209,7 +221,8 @@ private:
         if (hasRowid_) {
             // Each in a query of its own: together they would read the table.
             const std::string from = " FROM " + quoteId(name_) + ")";
-            Stmt bounds = c_->prepare("SELECT (SELECT min(rowid)" + from + ", (SELECT max(rowid)" + from);
+            Stmt bounds =
+                c_->prepare("SELECT (SELECT min(rowid)" + from + ", (SELECT max(rowid)" + from);
             if (!bounds || sqlite3_step(bounds.get()) != SQLITE_ROW)
                 return c_->error(name_);
             minRowid_ = sqlite3_column_int64(bounds.get(), 0);
@@ -241,7 +254,8 @@ private:
     }
 
     // Rows of one statement, the first `skip` columns left out.
-    Result<std::vector<GridRow>> collect(sqlite3_stmt* s, int skip, std::vector<std::int64_t>* ids) {
+    Result<std::vector<GridRow>> collect(sqlite3_stmt* s, int skip,
+                                         std::vector<std::int64_t>* ids) {
         std::vector<GridRow> out;
         const int width = sqlite3_column_count(s);
         int rc = SQLITE_ROW;
@@ -355,8 +369,9 @@ public:
             "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT "
             "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type = 'view', rowid");
         if (!s)
-            return Error{kOpenOp, c_->subject,
-                         std::string("not a readable SQLite file: ") + sqlite3_errmsg(c_->db.get())};
+            return Error{
+                kOpenOp, c_->subject,
+                std::string("not a readable SQLite file: ") + sqlite3_errmsg(c_->db.get())};
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
             tables_.push_back(columnText(s.get(), 0));
@@ -364,8 +379,9 @@ public:
             names_.push_back(tables_.back() + (views_.back() ? " (view)" : ""));
         }
         if (rc != SQLITE_DONE)
-            return Error{kOpenOp, c_->subject,
-                         std::string("not a readable SQLite file: ") + sqlite3_errmsg(c_->db.get())};
+            return Error{
+                kOpenOp, c_->subject,
+                std::string("not a readable SQLite file: ") + sqlite3_errmsg(c_->db.get())};
         if (tables_.empty())
             return Error{kOpenOp, c_->subject, "an SQLite file that holds no table"};
         return {};
@@ -402,7 +418,9 @@ Result<std::unique_ptr<TableDocument>> sqliteDocument(const std::string& hostPat
     if (rc != SQLITE_OK)
         return Error{kOpenOp, subject, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)};
     sqlite3_busy_timeout(raw, 2000);
-    sqlite3_exec(raw, "PRAGMA query_only = 1; PRAGMA trusted_schema = 0", nullptr, nullptr, nullptr);
+    sqlite3_progress_handler(raw, 100000, &Connection::overdue, c.get());
+    sqlite3_exec(raw, "PRAGMA query_only = 1; PRAGMA trusted_schema = 0", nullptr, nullptr,
+                 nullptr);
     sqlite3_create_function(raw, "trovix_sort_key", 1,
                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                             sortKeyFunction, nullptr, nullptr);

@@ -2,6 +2,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "host/core/table_internal.h"
 #include "host/core/tcursor.h"
@@ -10,8 +12,14 @@ namespace trovix {
 
 using namespace detail;
 
-Result<Column> readColumn(const Host& host, std::string_view alias, std::string_view table,
-                          std::string_view field) {
+bool tableHeldElsewhere(const Error& error) {
+    return error.reason == kHeldReason;
+}
+
+namespace {
+
+Result<Column> readRows(const Host& host, std::string_view alias, std::string_view table,
+                        std::string_view field, std::optional<std::size_t> limit) {
     std::string bare(alias);
     if (!bare.empty() && bare.front() == ':')
         bare.erase(0, 1);
@@ -22,8 +30,8 @@ Result<Column> readColumn(const Host& host, std::string_view alias, std::string_
     if (!path)
         return path.error();
     const FileCheck check = checkFile(*path);
-    if (check.stamp) {
-        if (auto remembered = rememberedColumn(*check.stamp, field))
+    if (!check.problem) {
+        if (auto remembered = rememberedColumn(check.id, check.stamp, field))
             return *remembered;
     }
     auto opened = openTable(*path, name, false, &check);
@@ -34,17 +42,20 @@ Result<Column> readColumn(const Host& host, std::string_view alias, std::string_
     if (col < 0)
         return Error{kReadOp, name, "no field " + quoteId(field)};
     std::string sql = "SELECT " + quoteId(opened->schema.fields[col]) + " FROM " +
-                      quoteId(opened->schema.table) + " ORDER BY seq";
+                      quoteId(opened->schema.table) + " ORDER BY seq" +
+                      (limit ? " LIMIT " + std::to_string(*limit) : "");
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-        return Error{kReadOp, name, sqlite3_errmsg(db)};
+        return Error{kReadOp, name, sqliteReason(db)};
     Stmt stmt(raw);
     auto out = std::make_shared<std::vector<std::string>>();
     // Counting first costs a walk over pages the read needs anyway, and
     // spares a large list being moved again and again as it grows.
     const std::string count = "SELECT count(*) FROM " + quoteId(opened->schema.table);
     sqlite3_stmt* counting = nullptr;
-    if (sqlite3_prepare_v2(db, count.c_str(), -1, &counting, nullptr) == SQLITE_OK) {
+    if (limit) {
+        out->reserve(*limit);
+    } else if (sqlite3_prepare_v2(db, count.c_str(), -1, &counting, nullptr) == SQLITE_OK) {
         if (sqlite3_step(counting) == SQLITE_ROW)
             out->reserve(static_cast<std::size_t>(
                 std::max<sqlite3_int64>(0, sqlite3_column_int64(counting, 0))));
@@ -56,10 +67,22 @@ Result<Column> readColumn(const Host& host, std::string_view alias, std::string_
         out->emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
     }
     if (rc != SQLITE_DONE)
-        return Error{kReadOp, name, sqlite3_errmsg(db)};
+        return Error{kReadOp, name, sqliteReason(db)};
     stmt.reset();
     keepIdleTable(*path, std::move(opened).value(), false);
     return Column(std::move(out));
+}
+
+}  // namespace
+
+Result<Column> readColumn(const Host& host, std::string_view alias, std::string_view table,
+                          std::string_view field) {
+    return readRows(host, alias, table, field, std::nullopt);
+}
+
+Result<Column> readColumnStart(const Host& host, std::string_view alias, std::string_view table,
+                               std::string_view field, std::size_t rows) {
+    return readRows(host, alias, table, field, rows);
 }
 
 }  // namespace trovix

@@ -79,8 +79,8 @@ Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::strin
                                                  const std::string& first,
                                                  const std::string& subject) {
     const auto version = static_cast<unsigned char>(first[0]);
-    const bool fox = version == 0xF5 || version == 0xFB || version == 0x30 || version == 0x31 ||
-                     version == 0x32;
+    const bool fox =
+        version == 0xF5 || version == 0xFB || version == 0x30 || version == 0x31 || version == 0x32;
     std::string memoPath = sibling(path, fox ? ".fpt" : ".dbt");
     FileHandle memo;
     if (!memoPath.empty()) {

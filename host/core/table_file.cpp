@@ -102,6 +102,7 @@ FileCheck checkFile(const std::string& path) {
         // sound when that cursor opened it; mid-change it has no stamp.
         out.id = {st.st_dev, st.st_ino};
         out.writeProtected = (st.st_mode & 0222) == 0;
+        out.linked = st.st_nlink > 1;
         return out;
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -115,6 +116,7 @@ FileCheck checkFile(const std::string& path) {
     ::close(fd);
     out.id = {st.st_dev, st.st_ino};
     out.writeProtected = (st.st_mode & 0222) == 0;
+    out.linked = st.st_nlink > 1;
     if (!regular) {
         out.problem = "not a regular file";
     } else if (st.st_size == 0) {
@@ -150,6 +152,7 @@ FileCheck checkFile(const std::string& path) {
                             st.st_mode,
                             st.st_uid,
                             st.st_gid,
+                            st.st_nlink,
                             {}};
             std::memcpy(stamp.version.data(), h + kVersionOffset, stamp.version.size());
             out.stamp = stamp;

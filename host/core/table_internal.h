@@ -22,6 +22,13 @@ constexpr const char* kOpenOp = "Cannot open table";
 constexpr const char* kReadOp = "Cannot read table";
 constexpr const char* kChangeOp = "Cannot change table";
 
+// Why a table call failed when another program holds the table: the
+// status line says which and that nothing was lost.
+constexpr const char* kHeldReason = "another program holds it; its rows were kept";
+
+// The reason for the last failure on `db`, in plain words.
+std::string sqliteReason(sqlite3* db);
+
 // "DIRS.DB" holds the SQL table "dirs".
 std::string tableNameOf(const std::string& path);
 
@@ -32,11 +39,12 @@ struct FileStamp {
     std::pair<dev_t, ino_t> id{};
     off_t size = 0;
     std::int64_t mtimeNs = 0, ctimeNs = 0;
-    // Times have the grain of the system's clock tick; a change of mode or
-    // owner right after a commit may leave them as they were.
+    // Times have the grain of the system's clock tick; a change of mode,
+    // owner or links right after a commit may leave them as they were.
     mode_t mode = 0;
     uid_t uid = 0;
     gid_t gid = 0;
+    nlink_t links = 0;
     std::array<unsigned char, 16> version{};
     bool operator==(const FileStamp&) const = default;
 };
@@ -50,6 +58,8 @@ struct FileCheck {
     // No write bit at all: the owner froze the table, and even a process
     // the OS would let write (root) leaves it as it is.
     bool writeProtected = false;
+    // More than one name: the same file is someone else's too.
+    bool linked = false;
 };
 
 // A cursor of this process holds a write transaction on the file.
@@ -69,6 +79,9 @@ struct OpenTable {
     Schema schema;
     std::pair<dev_t, ino_t> id{};
     bool readOnly = true;
+    // Why a table opened for writing can only be read; empty when the file
+    // itself is read-only.
+    std::string readOnlyReason;
 };
 
 // Checks the file read-only first; only a file that proved to be one of our
@@ -80,14 +93,19 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
                             const FileCheck* checked = nullptr);
 
 // The rows this process committed last into a table it had emptied and
-// refilled in that transaction, while the file still stands as it left it:
-// a list bound right after the refill needs no read back. NOTE: one thread
-// only, like the cursors.
-void rememberRefill(const FileStamp& stamp, std::vector<std::string> fields,
-                    std::vector<Column> columns);
+// refilled in that transaction: the list bound right after the refill shows
+// them, with no read back, whatever another program committed since; later
+// bindings use them while the file still stands as the commit left it
+// (`stamp`, when it was known). NOTE: one thread only, like the cursors.
+void rememberRefill(std::pair<dev_t, ino_t> id, const std::optional<FileStamp>& stamp,
+                    std::vector<std::string> fields, std::vector<Column> columns);
 void forgetRefill(std::pair<dev_t, ino_t> id);
-// Nothing when the file has changed since, or the field is not one of its.
-std::optional<Column> rememberedColumn(const FileStamp& stamp, std::string_view field);
+// Nothing when a list was bound to the rows already and the file has changed
+// since (`stamp` is the file now, if it could be told), or the field is not
+// one of the table's.
+std::optional<Column> rememberedColumn(std::pair<dev_t, ino_t> id,
+                                       const std::optional<FileStamp>& stamp,
+                                       std::string_view field);
 
 // A connection no cursor uses any more, kept with the file's stamp as it
 // was given back; taken again only while the file still has that stamp.

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include "host/core/table_internal.h"
+#include "host/core/table_wait.h"
 #include "host/core/text.h"
 
 namespace trovix {
@@ -10,8 +11,6 @@ using namespace detail;
 
 namespace {
 
-// Two instances refilling one table wait for each other this long at most.
-constexpr int kBusyTimeoutMs = 10000;
 // A writer's page cache: a refill of a million short rows stays in memory
 // until the commit, so it takes no exclusive lock before then.
 constexpr const char* kCacheSize = "PRAGMA cache_size = -65536";
@@ -26,7 +25,7 @@ SchemaRead readSchema(sqlite3* db, const std::string& table) {
     SchemaRead out;
     auto sqlFailure = [&](int rc) {
         out.rc = rc;
-        out.problem = sqlite3_errmsg(db);
+        out.problem = sqliteReason(db);
         return out;
     };
     sqlite3_stmt* raw = nullptr;
@@ -78,6 +77,19 @@ SchemaRead readSchema(sqlite3* db, const std::string& table) {
     return out;
 }
 
+// Anything in the file beside its one table (a trigger, a view, an index,
+// another table) makes it someone else's: it is read, never written.
+bool onlyOurTable(sqlite3* db, const std::string& table) {
+    sqlite3_stmt* raw = nullptr;
+    const char* others =
+        "SELECT count(*) FROM sqlite_master WHERE NOT (type = 'table' AND name = ?1)";
+    if (sqlite3_prepare_v2(db, others, -1, &raw, nullptr) != SQLITE_OK)
+        return false;
+    Stmt stmt(raw);
+    sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
+    return sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int64(raw, 0) == 0;
+}
+
 Result<Db> openDb(const std::string& path, const std::string& subject, int flags) {
     sqlite3* raw = nullptr;
     // A connection lives on one thread: no mutex around each call, which a
@@ -86,9 +98,13 @@ Result<Db> openDb(const std::string& path, const std::string& subject, int flags
                              nullptr);
     Db db(raw);
     if (rc != SQLITE_OK)
-        return Error{kOpenOp, subject, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)};
+        return Error{kOpenOp, subject, raw ? sqliteReason(raw) : sqlite3_errstr(rc)};
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // Nothing stored in a file runs functions of its own choosing.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // Two instances refilling one table wait for each other, within the
+    // budget of the event at work.
+    sqlite3_busy_handler(raw, waitForTable, const_cast<std::string*>(tableWaitName(subject)));
     return db;
 }
 
@@ -110,12 +126,24 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
     // write nothing, and a file that is not one of ours is refused below
     // before anything is written. Only a journal left behind is rolled
     // back, as a read-only open would have led to as well.
-    const bool writable = forWriting && !check.writeProtected;
+    const bool writable = forWriting && !check.writeProtected && !check.linked;
     auto db = openDb(path, subject, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     if (!db)
         return db.error();
     SchemaRead read = readSchema(db->get(), table);
-    bool readWrite = !writable && read.rc == SQLITE_READONLY_ROLLBACK;
+    std::string notOurs;
+    if (check.linked)
+        notOurs = "the file has other names (hard links), so it is only read";
+    else if (read.schema && !onlyOurTable(db->get(), read.schema->table))
+        notOurs = "the file holds more than a Trovix table, so it is only read";
+    if (writable && !notOurs.empty()) {
+        // Someone else's file: this connection must not be able to write it.
+        db = openDb(path, subject, SQLITE_OPEN_READONLY);
+        if (!db)
+            return db.error();
+        read = readSchema(db->get(), table);
+    }
+    bool readWrite = !writable && notOurs.empty() && read.rc == SQLITE_READONLY_ROLLBACK;
     if (!check.writeProtected && readWrite) {
         db = openDb(path, subject, SQLITE_OPEN_READWRITE);
         if (!db)
@@ -124,9 +152,11 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
     }
     if (!read.schema)
         return Error{kOpenOp, subject, read.problem};
-    OpenTable out{std::move(db).value(), std::move(*read.schema), check.id, true};
+    OpenTable out{std::move(db).value(), std::move(*read.schema), check.id, true, {}};
     // A write-protected file opens read-only; its rows can still be read.
     out.readOnly = sqlite3_db_readonly(out.db.get(), "main") != 0;
+    if (forWriting)
+        out.readOnlyReason = std::move(notOurs);
     if (forWriting && !out.readOnly) {
         sqlite3_exec(out.db.get(), kCacheSize, nullptr, nullptr, nullptr);
         // FULL: a committed refill survives a power loss too; a rollback
@@ -134,6 +164,13 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
         sqlite3_exec(out.db.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     }
     return out;
+}
+
+std::string sqliteReason(sqlite3* db) {
+    const int rc = sqlite3_errcode(db) & 0xff;
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return kHeldReason;
+    return sqlite3_errmsg(db);
 }
 
 int fieldIndex(const std::vector<std::string>& fields, std::string_view name) {

@@ -55,6 +55,8 @@ bool TCursor::open(std::string_view name) {
     t.fileId = opened.id;
     t.path = *path;
     t.readOnly = opened.readOnly;
+    if (!opened.readOnlyReason.empty())
+        t.readOnlyReason = opened.readOnlyReason;
     int maxVars = sqlite3_limit(t.db.get(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
     t.batchRows = std::max(1, std::min(kBatchRows, maxVars / static_cast<int>(t.width() + 1)));
     if (Status s = t.fetchBlock(std::numeric_limits<std::int64_t>::min()); !s) {
@@ -90,7 +92,9 @@ void TCursor::close() {
     t.deleteAll.reset();
     t.updates.clear();
     if (sound)
-        keepIdleTable(t.path, OpenTable{std::move(t.db), t.schema, t.fileId, t.readOnly}, true);
+        keepIdleTable(t.path,
+                      OpenTable{std::move(t.db), t.schema, t.fileId, t.readOnly, t.readOnlyReason},
+                      true);
     t.db.reset();
     t.at = Impl::At::None;
     t.blockValid = false;
@@ -105,7 +109,7 @@ bool TCursor::empty() {
     if (!t.db || t.txnLost)
         return false;
     if (t.readOnly)
-        return fail(Error{kChangeOp, t.subject, "the file is read-only"});
+        return fail(Error{kChangeOp, t.subject, t.readOnlyReason});
     if (Status s = t.begin(); !s)
         return fail(t.abort(s.error()));
     t.pendCount = 0;
@@ -144,7 +148,7 @@ bool TCursor::edit() {
     if (!t.db)
         return false;
     if (t.readOnly)
-        return fail(Error{kChangeOp, t.subject, "the file is read-only"});
+        return fail(Error{kChangeOp, t.subject, t.readOnlyReason});
     t.editMode = true;
     return !t.txnLost;
 }

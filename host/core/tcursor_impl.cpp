@@ -148,7 +148,8 @@ Error TCursor::Impl::abort(Error error) {
     at = At::None;
     blockValid = false;
     txnLost = true;
-    error.reason += "; the table keeps its earlier rows";
+    if (error.reason != kHeldReason)
+        error.reason += "; the table keeps its earlier rows";
     return error;
 }
 
@@ -359,7 +360,7 @@ std::optional<Error> TCursor::Impl::refusesChange() const {
     if (!db || txnLost)
         return Error{};
     if (readOnly)
-        return Error{kChangeOp, subject, "the file is read-only"};
+        return Error{kChangeOp, subject, readOnlyReason};
     if (!editMode)
         return Error{kChangeOp, subject, "the table is not in edit mode"};
     return std::nullopt;
@@ -402,19 +403,21 @@ void TCursor::Impl::rememberWritten(std::optional<std::int64_t> versionBefore) {
     std::vector<std::vector<std::string>> columns = std::move(written);
     refilled = false;
     written.clear();
-    // No cursor of ours holds the file now, so checking it drops no lock.
-    const auto stamp = wasRefill && versionBefore ? checkFile(path).stamp : std::nullopt;
-    // The stamp is ours only if no other connection committed before it
-    // was taken; data_version tells, as it moves only for their commits.
-    if (!stamp || stamp->id != fileId || dataVersion() != versionBefore) {
+    if (!wasRefill) {
         forgetRefill(fileId);
         return;
     }
+    // No cursor of ours holds the file now, so checking it drops no lock.
+    auto stamp = versionBefore ? checkFile(path).stamp : std::nullopt;
+    // The stamp is ours only if no other connection committed before it
+    // was taken; data_version tells, as it moves only for their commits.
+    if (stamp && (stamp->id != fileId || dataVersion() != versionBefore))
+        stamp.reset();
     std::vector<Column> shared;
     // Room reserved and never used costs address space only, no memory.
     for (auto& column : columns)
         shared.push_back(std::make_shared<const std::vector<std::string>>(std::move(column)));
-    rememberRefill(*stamp, fields, std::move(shared));
+    rememberRefill(fileId, stamp, fields, std::move(shared));
 }
 
 }  // namespace trovix

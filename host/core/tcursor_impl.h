@@ -39,6 +39,7 @@ struct TCursor::Impl {
     std::vector<std::string> quotedFields;
     std::pair<dev_t, ino_t> fileId{};
     bool readOnly = false;
+    std::string readOnlyReason = "the file is read-only";
     bool editMode = false;
     bool inTxn = false;
     bool txnLost = false;      // a failed change was rolled back; refuse the rest of it
@@ -72,7 +73,9 @@ struct TCursor::Impl {
     ~Impl() { leaveTxn(); }
 
     std::size_t width() const { return fields.size(); }
-    Error sqlError(const char* op) const { return Error{op, subject, sqlite3_errmsg(db.get())}; }
+    Error sqlError(const char* op) const {
+        return Error{op, subject, detail::sqliteReason(db.get())};
+    }
 
     Result<sqlite3_stmt*> prepare(detail::Stmt& slot, const std::string& sql, const char* op);
     // The insert of `rows` rows, prepared once: its text is built only then,

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "host/core/unicode.h"
+
 namespace trovix {
 
 namespace {
@@ -98,13 +100,24 @@ bool isBlank(std::string_view text) {
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (foldAscii(a[i]) != foldAscii(b[i]))
-            return false;
+    if (a.size() == b.size() && isAscii(a) && isAscii(b)) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (foldAscii(a[i]) != foldAscii(b[i]))
+                return false;
+        }
+        return true;
     }
-    return true;
+    // Folded, a character may take more or fewer bytes than before (the
+    // Kelvin sign is a "k"), so the sizes tell nothing.
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const std::size_t la = charLength(a, i), lb = charLength(b, j);
+        if (!sameCharIgnoringCase(a, i, la, b, j, lb))
+            return false;
+        i += la;
+        j += lb;
+    }
+    return i == a.size() && j == b.size();
 }
 
 std::string toUpperAscii(std::string_view text) {

@@ -45,8 +45,8 @@ long search(std::string_view text, std::string_view needle);
 void breakApart(std::string_view text, StringArray& into, std::string_view separator);
 // True when the text is empty or holds only blanks (space, tab, line ends).
 bool isBlank(std::string_view text);
-// The host's case rule for one byte: ASCII letters fold to lower case,
-// every other byte stays itself (names are bytes, not text).
+// ASCII letters to lower case, every other byte itself: the fast part of the
+// host's case rule (equalsIgnoringCase).
 inline unsigned char foldAscii(char c) {
     auto u = static_cast<unsigned char>(c);
     return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
@@ -54,7 +54,9 @@ inline unsigned char foldAscii(char c) {
 inline bool isAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
-// ASCII case-insensitive equality, the host's rule for names and extensions.
+// The host's rule for names and extensions: equal after simple Unicode case
+// folding, character by character ("Élan" and "éLAN", ".ДОК" and ".док").
+// A byte that is not part of well-formed UTF-8 equals only itself.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 std::string toUpperAscii(std::string_view text);
 std::string toLowerAscii(std::string_view text);

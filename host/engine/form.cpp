@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/core/table_wait.h"
 #include "host/core/text.h"
 
 namespace trovix::engine {
@@ -122,6 +123,8 @@ void Form::open() {
     if (open_ || closed_)
         return;
     open_ = true;
+    // Opening is one step for the user: one budget for tables held elsewhere.
+    TableEventScope waits;
     Object& self = formObject();
     dispatch(EventKind::Open, self);
     dispatch(EventKind::Open, self, true);
@@ -152,6 +155,9 @@ void Form::run(EventKind kind, Object& target, bool preFilter) {
     if (it == methods_.end())
         return;
     EventInfo info(kind, target, preFilter, leftDown_);
+    // However many table calls the method makes, a table that another
+    // program holds costs it one short wait in all.
+    TableEventScope waits;
     struct Depth {
         int& d;
         explicit Depth(int& depth) : d(depth) { ++d; }
@@ -170,10 +176,33 @@ void Form::post(EventKind kind, Object& target) {
 void Form::drain() {
     if (depth_ > 0)
         return;
-    while (!queue_.empty()) {
-        auto [kind, target] = queue_.front();
-        queue_.pop_front();
-        run(kind, *target, false);
+    while (!queue_.empty() || !hostEvents_.empty()) {
+        if (!queue_.empty()) {
+            auto [kind, target] = queue_.front();
+            queue_.pop_front();
+            run(kind, *target, false);
+            continue;
+        }
+        std::function<void()> task = std::move(hostEvents_.front());
+        hostEvents_.pop_front();
+        if (closed_)
+            continue;
+        ++depth_;
+        task();
+        --depth_;
+    }
+}
+
+void Form::hostEvent(std::function<void()> task) {
+    hostEvents_.push_back(std::move(task));
+    drain();
+}
+
+void Form::readHeldRows() {
+    holdRows_ = false;
+    for (const auto& object : objects_) {
+        if (object->kind() == Kind::List)
+            object->list_.items();
     }
 }
 
@@ -193,6 +222,14 @@ void Form::commitTyped(Object& field, std::string_view text) {
     auto command = commands_.find(&field);
     if (command == commands_.end()) {
         field.typed_.reset();
+        if (auto check = commitChecks_.find(&field); check != commitChecks_.end()) {
+            if (std::optional<std::string> refusal = check->second(text)) {
+                message(*refusal);
+                // The view still shows the refused text; it goes back to the value.
+                notifyChanged(field);
+                return;
+            }
+        }
         field.setValue(text);
         return;
     }
@@ -239,6 +276,7 @@ void Form::openItem(Object& list, long row) {
 
 void Form::asMethod(const std::function<void()>& code) {
     {
+        TableEventScope waits;  // a method's budget, as in run()
         struct Depth {
             int& d;
             explicit Depth(int& depth) : d(depth) { ++d; }
@@ -247,6 +285,15 @@ void Form::asMethod(const std::function<void()>& code) {
         code();
     }
     drain();
+}
+
+Status Form::setCommitCheck(std::string_view field, CommitCheck check) {
+    Object* o = find(field);
+    if (!o)
+        return Error{"Cannot check typed values", std::string(field),
+                     "the form has no such object"};
+    commitChecks_[o] = std::move(check);
+    return {};
 }
 
 void Form::msgInfo(const std::string& title, const std::string& text) {

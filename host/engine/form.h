@@ -77,14 +77,22 @@ public:
     void setSelection(long i);                     // clamped to 0..count
     std::string value() const;                     // the selected item's text, "" for none
     void setValue(std::string_view text);          // writes the selected item
-    const Items& items() const { return items_; }
+    const Items& items() const;
+    // What a view shows: the items read so far. A list bound while the form
+    // holds rows back has its first rows only, until anything asks for more.
+    const Items& itemsShown() const { return items_; }
 
 private:
     friend class Object;
     friend class Form;
     void replace(Items items, long selection);
     void changed(const std::string& valueBefore);
-    Items items_ = std::make_shared<const std::vector<std::string>>();
+    // Reads the rows held back, if any, and tells the view.
+    void readRest() const;
+    mutable Items items_ = std::make_shared<const std::vector<std::string>>();
+    // NOTE: the rest is the whole column read again, as the table stands
+    // then, so a list never mixes two states of its table.
+    mutable std::function<Items()> rest_;
     long selection_ = 0;
     Object* owner_ = nullptr;
 };
@@ -243,6 +251,13 @@ public:
     Host& host() const { return host_; }
     FrontEnd& frontEnd() const { return frontEnd_; }
 
+    // While held, a list bound to a table reads its first rows only, enough
+    // for the window's first paint; the rest is read when the list is asked
+    // for anything, or by readHeldRows, which also ends the hold.
+    void holdListRows() { holdRows_ = true; }
+    bool holdsListRows() const { return holdRows_; }
+    void readHeldRows();
+
     // Names ignore case: "Pathslist" and "pathsList" are one object.
     Object* find(std::string_view name) const;
     // For code that names its objects once, at open: aborts with a clear
@@ -274,8 +289,13 @@ public:
     // the field back to its value before it means anything else.
     void typing(Object& field, std::string_view text);
     // A value the user typed into a field, committed (Enter or focus out);
-    // a command field runs its command instead.
+    // a command field runs its command instead. A check set for a plain
+    // field may refuse it: the reason goes to the status line and the field
+    // keeps the value it had.
     void commitTyped(Object& field, std::string_view text);
+    // Gives the reason to refuse a typed value, or nothing to take it.
+    using CommitCheck = std::function<std::optional<std::string>(std::string_view text)>;
+    Status setCommitCheck(std::string_view field, CommitCheck check);
     // The focus left a typing field: a plain field commits its text, a
     // command field keeps it typed.
     void leaveTyped(Object& field, std::string_view text);
@@ -323,6 +343,10 @@ public:
 
     // Runs a method, then every event it caused (newValue), each to its end.
     void dispatch(EventKind kind, Object& target, bool preFilter = false);
+    // A host event (a change on disk, a program's end): runs as a method
+    // would, at once when no method is running, else once the outermost
+    // has ended (a method waiting for a message box is still running).
+    void hostEvent(std::function<void()> task);
     bool hasMethod(const Object& object, EventKind kind) const;
     void notifyChanged(const Object& object);
 
@@ -354,9 +378,11 @@ private:
 
     Host& host_;
     FrontEnd& frontEnd_;
+    bool holdRows_ = false;
     std::vector<std::unique_ptr<Object>> objects_;
     std::map<std::pair<const Object*, EventKind>, Method> methods_;
     std::deque<std::pair<EventKind, Object*>> queue_;
+    std::deque<std::function<void()>> hostEvents_;
     int depth_ = 0;
     bool open_ = false;
     bool closed_ = false;  // no event reaches a method after close()
@@ -376,6 +402,7 @@ private:
     std::function<void()> up_;
     std::map<const Object*, TypedCommand> commands_;
     MenuSource menus_;
+    std::map<const Object*, CommitCheck> commitChecks_;
     std::string typed_;  // the prefix typed into the focused list so far
     std::chrono::steady_clock::time_point typedAt_;
     Clock clock_ = [] { return std::chrono::steady_clock::now(); };

@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QStatusBar>
 
 #include "host/core/host.h"
+#include "host/core/table_wait.h"
 #include "host/qt/busy_cursor.h"
 #include "host/qt/elide.h"
 #include "host/qt/look.h"
@@ -59,10 +61,12 @@ FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
     // The window fits the page and the status line, and keeps that size.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     host_.setReporter([this](const std::string& line) { showStatus(line); });
+    setTableWaitHook([this](const std::string&) { drawBeforeWaiting(); });
 }
 
 FormWindow::~FormWindow() {
     host_.setReporter({});
+    setTableWaitHook({});
     // The page goes before the window closes: closing moves the focus out
     // of a typing box, which would commit into a form that may be gone.
     delete page_;
@@ -75,6 +79,17 @@ void FormWindow::showForm(engine::Form& form) {
         status_->setFont(toQFont(*font));
     page_ = new PageView(form, pictures_, this);
     setCentralWidget(page_);
+}
+
+void FormWindow::drawBeforeWaiting() {
+    if (!isVisible()) {
+        show();
+        // Only what puts the window on the screen: no input and no notifier
+        // reaches the form while its method is still at work.
+        QCoreApplication::processEvents(
+            QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 100);
+    }
+    repaint();
 }
 
 void FormWindow::showStatus(const std::string& line) {

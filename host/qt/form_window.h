@@ -63,6 +63,9 @@ protected:
 
 private:
     void closed();
+    // Before a table held by another program is waited for: the window is
+    // on the screen and drawn, whatever the form's method has done so far.
+    void drawBeforeWaiting();
 
     Host& host_;
     PictureSource pictures_;

@@ -150,9 +150,9 @@ void PageView::selectTyped(const engine::Object& field) {
 
 void PageView::refreshList(const ListParts& parts) {
     const engine::ListState& state = parts.list->list();
-    const bool newItems = parts.model->items().get() != state.items().get();
+    const bool newItems = parts.model->items().get() != state.itemsShown().get();
     const bool newSelection = parts.model->selection() != state.selection();
-    parts.model->setItems(state.items());
+    parts.model->setItems(state.itemsShown());
     parts.model->setSelection(state.selection());
     if (!newItems && !newSelection)
         return;
@@ -173,8 +173,8 @@ void PageView::objectChanged(const engine::Object& object) {
         const QString text = screenText(t.field->typedText().value_or(t.field->value()));
         if (t.edit->text() != text)
             t.edit->setText(text);
-        if (!t.field->typedText())
-            t.edit->setModified(false);
+        // Typed text, also put back, is the user's to commit.
+        t.edit->setModified(t.field->typedText().has_value());
     }
     if (QWidget* widget = widgetFor(object); widget && widget != this) {
         widget->setVisible(object.visible());

@@ -3,6 +3,7 @@
 #include "host/qt/table_model.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include "host/qt/busy_cursor.h"
@@ -11,7 +12,18 @@ namespace trovix::qt {
 
 namespace {
 
+// Blocks kept: as many as fit in this many bytes of text (memos can be
+// long), at most the count below.
+constexpr std::size_t kCacheBytes = 32u << 20;
 constexpr std::size_t kBlocksKept = 256;
+
+std::size_t bytesOf(const std::vector<GridRow>& rows) {
+    std::size_t bytes = 0;
+    for (const GridRow& row : rows)
+        for (const std::string& cell : row)
+            bytes += sizeof(std::string) + (cell.size() > 15 ? cell.size() : 0);
+    return bytes;
+}
 
 QString firstLine(const QString& text) {
     const auto end = text.indexOf(QLatin1Char('\n'));
@@ -27,7 +39,10 @@ QString firstLine(const QString& text) {
 
 TableModel::TableModel(std::unique_ptr<Grid> grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(std::move(grid)) {
-    count_ = static_cast<int>(grid_->rowCount());
+    // A view keeps some state per row (a million rows cost it several
+    // milliseconds): it hears of the rows past the first screens once it
+    // has painted those.
+    count_ = static_cast<int>(std::min<std::size_t>(grid_->rowCount(), kRowsAtFirst));
     settle_.setInterval(0);
     connect(&settle_, &QTimer::timeout, this, &TableModel::settleCount);
 }
@@ -64,10 +79,11 @@ const GridRow* TableModel::rowAt(int row) const {
                                           Qt::QueuedConnection);
             }
         }
-        if (blocks_.size() >= kBlocksKept) {
-            blocks_.erase(ages_.back());
-            ages_.pop_back();
-        }
+        block.bytes = bytesOf(block.rows);
+        while (!ages_.empty() &&
+               (blocks_.size() >= kBlocksKept || cachedBytes_ + block.bytes > kCacheBytes))
+            dropBlock(blocks_.find(ages_.back()));
+        cachedBytes_ += block.bytes;
         // Reading may have found deleted records: the view hears of them
         // from the settling pass, never in the middle of its own call.
         if (static_cast<int>(grid_->rowCount()) < count_ && !settle_.isActive() && settling_)
@@ -80,6 +96,12 @@ const GridRow* TableModel::rowAt(int row) const {
     }
     const auto at = static_cast<std::size_t>(row % kBlockRows);
     return at < found->second.rows.size() ? &found->second.rows[at] : nullptr;
+}
+
+void TableModel::dropBlock(std::unordered_map<int, Block>::iterator block) const {
+    cachedBytes_ -= block->second.bytes;
+    ages_.erase(block->second.age);
+    blocks_.erase(block);
 }
 
 QString TableModel::cellText(int row, int column) const {
@@ -100,23 +122,23 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         return {};
     const auto& column = grid_->columns()[static_cast<std::size_t>(index.column())];
     switch (role) {
-    case Qt::DisplayRole: {
-        const QString text = cellText(index.row(), index.column());
-        return column.kind == CellKind::Memo ? firstLine(text) : text;
-    }
-    case Qt::ToolTipRole:
-        if (column.kind == CellKind::Memo) {
+        case Qt::DisplayRole: {
             const QString text = cellText(index.row(), index.column());
-            if (!text.isEmpty())
-                return text.left(4000);
+            return column.kind == CellKind::Memo ? firstLine(text) : text;
         }
-        return {};
-    case Qt::TextAlignmentRole:
-        if (column.kind == CellKind::Number)
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return {};
+        case Qt::ToolTipRole:
+            if (column.kind == CellKind::Memo) {
+                const QString text = cellText(index.row(), index.column());
+                if (!text.isEmpty())
+                    return text.left(4000);
+            }
+            return {};
+        case Qt::TextAlignmentRole:
+            if (column.kind == CellKind::Number)
+                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
     }
 }
 
@@ -127,23 +149,27 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         return {};
     const auto& column = grid_->columns()[static_cast<std::size_t>(section)];
     switch (role) {
-    case Qt::DisplayRole:
-        return QString::fromStdString(column.name);
-    case Qt::ToolTipRole:
-        return QString::fromStdString(column.type);
-    case Qt::InitialSortOrderRole:
-        return QVariant::fromValue(Qt::AscendingOrder);
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return QString::fromStdString(column.name);
+        case Qt::ToolTipRole:
+            return QString::fromStdString(column.type);
+        case Qt::InitialSortOrderRole:
+            return QVariant::fromValue(Qt::AscendingOrder);
+        default:
+            return {};
     }
 }
 
 void TableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 && sortColumn_ < 0)
+        return;  // in table order already, as a view asks when sorting is turned on
+    sortColumn_ = column;
     BusyCursor busy;
     emit layoutAboutToBeChanged();
     Status sorted = grid_->sortBy(column, order == Qt::DescendingOrder);
     blocks_.clear();
     ages_.clear();
+    cachedBytes_ = 0;
     readError_ = sorted ? QString() : QString::fromStdString(sorted.error().message());
     const int before = count_, now = static_cast<int>(grid_->rowCount());
     emit layoutChanged();
@@ -165,7 +191,21 @@ void TableModel::sort(int column, Qt::SortOrder order) {
 // A slice of counting per pass of the event loop; rows found deleted go at
 // the end, where no row has been shown yet.
 void TableModel::settleCount() {
-    grid_->countMore();
+    if (const int all = static_cast<int>(grid_->rowCount()); all > count_) {
+        beginInsertRows({}, count_, all - 1);
+        count_ = all;
+        endInsertRows();
+        return;  // counting goes on at the next pass
+    }
+    // Slices of a few milliseconds keep the window responsive. Rows found
+    // missing leave the view once the count is final: a view drops rows
+    // at some cost, and rows past the end show empty until then.
+    QElapsedTimer slice;
+    slice.start();
+    while (!grid_->counted() && slice.elapsed() < 5)
+        grid_->countMore();
+    if (!grid_->counted())
+        return;
     // A view told of a removal may read rows, which may find more.
     for (int now = static_cast<int>(grid_->rowCount()); now < count_;
          now = static_cast<int>(grid_->rowCount())) {
@@ -173,12 +213,10 @@ void TableModel::settleCount() {
         count_ = now;
         endRemoveRows();
         for (auto it = blocks_.begin(); it != blocks_.end();) {
-            if (it->first * kBlockRows >= count_) {
-                ages_.erase(it->second.age);
-                it = blocks_.erase(it);
-            } else {
-                ++it;
-            }
+            auto next = std::next(it);
+            if (it->first * kBlockRows >= count_)
+                dropBlock(it);
+            it = next;
         }
     }
     if (settled()) {
@@ -189,14 +227,16 @@ void TableModel::settleCount() {
 
 QString TableModel::footText() const {
     const QLocale locale;
-    QString text = count_ == 1 ? tr("1 row") : tr("%1 rows").arg(locale.toString(count_));
+    const auto rows = static_cast<qulonglong>(grid_->rowCount());
+    QString text = rows == 1 ? tr("1 row") : tr("%1 rows").arg(locale.toString(rows));
     if (!grid_->counted())
         text += tr(" (counting)");
     if (const auto hidden = grid_->hiddenCount(); hidden == 1)
         text += QStringLiteral(" \u00B7 ") + tr("1 deleted record hidden");
     else if (hidden > 1)
-        text += QStringLiteral(" \u00B7 ") +
-                tr("%1 deleted records hidden").arg(locale.toString(static_cast<qulonglong>(hidden)));
+        text +=
+            QStringLiteral(" \u00B7 ") +
+            tr("%1 deleted records hidden").arg(locale.toString(static_cast<qulonglong>(hidden)));
     for (const std::string& note : grid_->notes())
         text += QStringLiteral(" \u00B7 ") + QString::fromStdString(note);
     if (!readError_.isEmpty())

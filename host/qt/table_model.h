@@ -16,6 +16,7 @@ class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kBlockRows = 128;
+    static constexpr std::size_t kRowsAtFirst = 1024;
 
     explicit TableModel(std::unique_ptr<Grid> grid, QObject* parent = nullptr);
 
@@ -30,7 +31,9 @@ public:
     QString cellText(int row, int column) const;
     const Grid& grid() const { return *grid_; }
     // The count is final and the view has been told.
-    bool settled() const { return grid_->counted() && count_ == static_cast<int>(grid_->rowCount()); }
+    bool settled() const {
+        return grid_->counted() && count_ == static_cast<int>(grid_->rowCount());
+    }
     // Settles the count a slice per pass of the event loop from now on;
     // the window starts it after its first paint, which it would delay.
     void settleWhenIdle();
@@ -44,18 +47,22 @@ signals:
 private:
     struct Block {
         std::vector<GridRow> rows;
+        std::size_t bytes = 0;
         std::list<int>::iterator age;
     };
+    void dropBlock(std::unordered_map<int, Block>::iterator block) const;
     const GridRow* rowAt(int row) const;
     void settleCount();
 
     std::unique_ptr<Grid> grid_;
     mutable std::unordered_map<int, Block> blocks_;
     mutable std::list<int> ages_;  // block numbers, most recently used first
+    mutable std::size_t cachedBytes_ = 0;
     mutable QString readError_;
     int count_ = 0;
     QTimer settle_;
     bool settling_ = false;
+    int sortColumn_ = -1;
 };
 
 }  // namespace trovix::qt

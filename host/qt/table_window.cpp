@@ -22,6 +22,8 @@ namespace trovix::qt {
 
 namespace {
 
+constexpr int kRowsMeasured = 40;
+
 // Values keep to one cell of tab-separated text.
 QString flattened(QString text) {
     for (QChar& c : text)
@@ -103,7 +105,10 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     layout->addWidget(foot_);
 
     connect(chooser_, &QComboBox::activated, this, [this](int table) {
+        if (table == shown_)
+            return;
         if (Status s = showTable(table); !s) {
+            chooser_->setCurrentIndex(shown_);  // the table shown stays
             findNote_ = QString::fromStdString(s.error().message());
             updateFoot();
         }
@@ -122,8 +127,8 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
             findNext(find_->text());
     });
     connect(find_, &QLineEdit::returnPressed, this, [this] { findNext(find_->text()); });
-    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), find_, nullptr, nullptr,
-                                Qt::WidgetShortcut);
+    auto* close =
+        new QShortcut(QKeySequence(Qt::Key_Escape), find_, nullptr, nullptr, Qt::WidgetShortcut);
     connect(close, &QShortcut::activated, this, [this] {
         findBar_->hide();
         findNote_.clear();
@@ -152,11 +157,12 @@ Status TableWindow::showTable(int table) {
     view_->setModel(model);
     delete old;
     model_ = model;
+    shown_ = table;
     if (view_->viewport()->isVisible())
         model_->settleWhenIdle();
-    view_->setSortingEnabled(true);
-    // Columns as wide as the first block of rows needs, within reason.
-    view_->horizontalHeader()->setResizeContentsPrecision(TableModel::kBlockRows);
+    view_->setSortingEnabled(true);  // a click on a header sorts, and selects no column
+    // Columns as wide as the rows of a first screen need, within reason.
+    view_->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
     view_->resizeColumnsToContents();
     for (int c = 0; c < model_->columnCount(); ++c)
         view_->setColumnWidth(c, std::min(view_->columnWidth(c), 320));
@@ -210,8 +216,9 @@ QString TableWindow::selectedText() const {
                     text += QLatin1Char('\t');
                 bool selected = false;
                 for (const QItemSelectionRange& range : selection)
-                    selected = selected || (range.top() <= row && row <= range.bottom() &&
-                                            range.left() <= columns[i] && columns[i] <= range.right());
+                    selected =
+                        selected || (range.top() <= row && row <= range.bottom() &&
+                                     range.left() <= columns[i] && columns[i] <= range.right());
                 if (selected)
                     text += flattened(model_->cellText(row, columns[i]));
             }
@@ -235,9 +242,9 @@ bool TableWindow::findNext(const QString& text) {
     const int columns = model_->columnCount();
     const QModelIndex current = view_->currentIndex();
     const long long cells = static_cast<long long>(rows) * columns;
-    long long start = current.isValid() ? static_cast<long long>(current.row()) * columns +
-                                              current.column() + 1
-                                        : 0;
+    long long start = current.isValid()
+                          ? static_cast<long long>(current.row()) * columns + current.column() + 1
+                          : 0;
     for (long long n = 0; n < cells; ++n) {
         const long long at = (start + n) % cells;
         const int row = static_cast<int>(at / columns), column = static_cast<int>(at % columns);

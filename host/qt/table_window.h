@@ -23,8 +23,8 @@ class TableWindow : public QWidget {
 public:
     // Shows the document's first table that opens; none opening is an
     // Error, and no window is made.
-    static Result<TableWindow*> open(std::unique_ptr<TableDocument> document, const QString& dosPath,
-                                     QWidget* parent = nullptr);
+    static Result<TableWindow*> open(std::unique_ptr<TableDocument> document,
+                                     const QString& dosPath, QWidget* parent = nullptr);
 
     QTableView* view() const { return view_; }
     TableModel* model() const { return model_; }
@@ -56,6 +56,7 @@ private:
     QLineEdit* find_ = nullptr;
     QLabel* foot_ = nullptr;
     QString findNote_;
+    int shown_ = -1;  // the chooser's table in the view
 };
 
 }  // namespace trovix::qt

@@ -154,3 +154,43 @@ TEST_F(EngineTest, AClosedFormRunsNoMoreMethods) {
 
 }  // namespace
 }  // namespace trovix::engine::testing
+
+namespace trovix::engine::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A host event that arrives while a method runs, as one does while the
+// method waits for a message box, runs after that method and the events it
+// raised; one that arrives between methods runs at once, as a method would.
+TEST_F(EngineTest, HostEventsWaitForTheRunningMethodAndRunAsAMethodWould) {
+    Object& currPath = form_->object("currPath");
+    bindOk({
+        {"btnExit", "mouseDown",
+         [&](EventInfo&) {
+             form_->msgInfo("Box", "text");
+             form_->hostEvent([&] { log_.push_back("host event"); });
+             currPath.setValue("changed");
+             log_.push_back("mouseDown ends");
+         }},
+        {"currPath", "newValue", [&](EventInfo&) { log_.push_back("currPath.newValue"); }},
+    });
+    form_->open();
+    form_->pointerPress(kOnExit);
+    EXPECT_THAT(log_, ElementsAre("mouseDown ends", "currPath.newValue", "host event"));
+
+    log_.clear();
+    form_->hostEvent([&] {
+        currPath.setValue("again");
+        log_.push_back("host event ends");
+    });
+    EXPECT_THAT(log_, ElementsAre("host event ends", "currPath.newValue"));
+
+    log_.clear();
+    form_->close();
+    form_->hostEvent([&] { log_.push_back("after close"); });
+    EXPECT_TRUE(log_.empty());
+}
+
+}  // namespace
+}  // namespace trovix::engine::testing

@@ -26,12 +26,14 @@ public:
         calls.push_back("openDocument " + std::to_string(static_cast<int>(kind)) + " " + dosPath);
     }
     void objectChanged(const Object& object) override { changed.push_back(object.name()); }
-    void selectTyped(const Object& field) override { calls.push_back("selectTyped " + field.name()); }
+    void selectTyped(const Object& field) override {
+        calls.push_back("selectTyped " + field.name());
+    }
     std::optional<std::size_t> popupMenu(const Object& list, long row,
                                          const std::optional<Pointer>& at,
                                          const std::vector<std::string>& labels) override {
-        std::string call = "menu " + list.name() + " " + std::to_string(row) +
-                           (at ? " at pointer" : " at item");
+        std::string call =
+            "menu " + list.name() + " " + std::to_string(row) + (at ? " at pointer" : " at item");
         for (const std::string& label : labels)
             call += " [" + label + "]";
         calls.push_back(call);

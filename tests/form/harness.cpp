@@ -49,7 +49,7 @@ FormHarness::FormHarness(const std::string& workingDirUnderC,
 }
 
 void FormHarness::launchForReal() {
-    host->setLaunch(launchDetached);
+    host->setLaunch({});  // the host's own: launchDetached, watched with an event loop
 }
 
 void FormHarness::start(form::FormOptions options) {
@@ -60,6 +60,18 @@ void FormHarness::start(form::FormOptions options) {
     }
     trovix = std::move(made).value();
     trovix->open();
+}
+
+void FormHarness::useEventLoop() {
+    host->setEventLoop(&loop);
+    loop.deliver = [this](EventLoop::Task task) {
+        if (trovix)
+            form().hostEvent(std::move(task));
+    };
+}
+
+bool FormHarness::runUntil(const std::function<bool()>& done) {
+    return loop.runUntil(done, std::chrono::seconds(10));
 }
 
 std::vector<std::string> FormHarness::items(const std::string& list) {

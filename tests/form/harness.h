@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "form/trovix_form.h"
+#include "host/core/event_loop.h"
 #include "host/core/host.h"
 #include "host/engine/form.h"
 #include "tests/support/tempdir.h"
@@ -69,7 +70,9 @@ public:
     std::vector<Menu> menus;
     std::string choose;  // the label chosen in each menu; "" closes it unchosen
 
-    void selectTyped(const engine::Object& field) override { selectedTyped.push_back(field.name()); }
+    void selectTyped(const engine::Object& field) override {
+        selectedTyped.push_back(field.name());
+    }
     void copyText(const std::string& text) override { copied.push_back(text); }
     void statusDetail(const std::string& text) override { details.push_back(text); }
     std::optional<std::size_t> popupMenu(const engine::Object& list, long row,
@@ -92,6 +95,7 @@ public:
                          std::map<char, std::string> extraDrives = {});
 
     TempDir dir;
+    PollLoop loop;  // outlives the host and the form, which may watch through it
     std::string cRoot, winDir, tablesDir;
     std::unique_ptr<Host> host;
     RecordingFrontEnd frontEnd;
@@ -115,6 +119,14 @@ public:
 
     // Opens the form afresh (a new start on the same tables).
     void start(form::FormOptions options = {});
+    // From now on the host watches through `loop`, whose host events reach
+    // the form's engine; run it to deliver them.
+    void useEventLoop();
+    // Runs the loop until `done`, at most ten seconds.
+    bool runUntil(const std::function<bool()>& done);
+    std::string lastStatus() const {
+        return frontEnd.statusLines.empty() ? "" : frontEnd.statusLines.back();
+    }
     engine::Form& form() { return trovix->engineForm(); }
     engine::Object& object(const std::string& name) { return form().object(name); }
     std::string value(const std::string& name) { return object(name).value(); }

@@ -345,5 +345,64 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralNameCase{"QuestionMarkRemovedWhileAMatchRemains", {"q!"}, "q?", true, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A NUL would cut a name short where the system reads it, so a command
+// holding one anywhere starts nothing and says why.
+TEST_F(Opening, NulAnywhereInAnAssociationStartsNothing) {
+    const std::string notepad = h.winDir + "/notepad.exe";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"nula", notepad + std::string("\0junk ^.nula", 12)},
+        {"nulb", std::string("notepad.exe\0junk ^.nulb", 23)},
+        {"nulc", std::string("notepad.exe /a\0b ^.nulc", 23)},
+        {"nuld", std::string("notepad.exe ^.nuld\0junk", 23)},
+    };
+    std::string ini = "[Extensions]\n";
+    for (const auto& [ext, text] : cases)
+        ini += std::string(ext) + "=" + text + "\n";
+    h.dir.write("win/win.ini", ini);
+    for (const auto& [ext, text] : cases)
+        h.dir.write("c/DATA/f." + std::string(ext), "x");
+    h.start();
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    for (const auto& [ext, text] : cases) {
+        SCOPED_TRACE(ext);
+        h.frontEnd.statusLines.clear();
+        h.doubleClickItem("Dateilist", "f." + std::string(ext));
+        ASSERT_FALSE(h.frontEnd.statusLines.empty());
+        EXPECT_NE(h.frontEnd.statusLines.back().find("NUL"), std::string::npos)
+            << h.frontEnd.statusLines.back();
+    }
+    EXPECT_TRUE(calls("notepad.exe").empty());
+    EXPECT_TRUE(calls("trovix.exe").empty());
+    EXPECT_TRUE(h.frontEnd.boxes.empty());
+}
+
+// Names in every language: the file list in the collation's order, a
+// pattern ignoring case beyond ASCII, an extension found in win.ini in
+// whichever case it was written.
+TEST_F(Opening, NamesInEveryLanguageAreListedMatchedAndOpened) {
+    const std::vector<std::string> files = {"Zebra.txt", "\xc3\x89lan.txt", "file10.txt",
+                                            "apple.txt", "\xc3\xa9" "clair.txt", "file2.txt",
+                                            "\xc3\x84pfel.txt", "banana.txt"};
+    for (const auto& f : files)
+        h.dir.write("c/DATA/" + f, "x");
+    h.dir.write("c/DATA/\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.\xd0\x94\xd0\x9e\xd0\x9a", "x");
+    h.dir.write("win/win.ini", "[Extensions]\n\xd0\xb4\xd0\xbe\xd0\xba=notepad.exe ^.\xd0\xb4\xd0\xbe\xd0\xba\n");
+    h.start();
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    h.typePattern("*.TXT");
+    EXPECT_EQ(h.items("Dateilist"),
+              (std::vector<std::string>{"\xc3\x84pfel.txt", "apple.txt", "banana.txt",
+                                        "\xc3\xa9" "clair.txt", "\xc3\x89lan.txt", "file2.txt",
+                                        "file10.txt", "Zebra.txt"}));
+    h.typePattern("\xc3\xa9*");
+    EXPECT_EQ(h.items("Dateilist"),
+              (std::vector<std::string>{"\xc3\xa9" "clair.txt", "\xc3\x89lan.txt"}));
+    h.typePattern("*.\xd0\xb4\xd0\xbe\xd0\xba");
+    const std::string report = "\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.\xd0\x94\xd0\x9e\xd0\x9a";
+    ASSERT_EQ(h.items("Dateilist"), std::vector<std::string>{report});
+    h.doubleClickItem("Dateilist", report);
+    EXPECT_EQ(calls("notepad.exe"), std::vector<Args>{{hostPath(report)}});
+}
+
 }  // namespace
 }  // namespace trovix::testing

@@ -34,7 +34,11 @@ trovix::FileHandle memoryFile(const std::uint8_t* data, std::size_t size) {
 bool validUtf8(const std::string& s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::size_t n = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 0;
         if (n == 0 || i + n > s.size())
             return false;
         std::uint32_t cp = n == 1 ? c : c & (0x7F >> n);
@@ -79,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<std::string> cpg;
     if (choice & 1)
         cpg = (choice & 2) ? "UTF-8" : "950";  // a multi-byte code page through iconv
-    auto file = trovix::DbaseFile::open(memoryFile(table, tableSize),
-                                        (choice & 4) ? trovix::FileHandle() : memoryFile(memo, memoSize),
-                                        cpg, "C:\\FUZZ.DBF");
+    auto file = trovix::DbaseFile::open(
+        memoryFile(table, tableSize),
+        (choice & 4) ? trovix::FileHandle() : memoryFile(memo, memoSize), cpg, "C:\\FUZZ.DBF");
     if (!file.ok())
         return 0;
     const std::uint64_t records = file.value()->recordCount();

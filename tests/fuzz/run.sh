@@ -3,6 +3,7 @@
 # time, starting from the seeds in tests/fuzz/corpus/<target>/ (never
 # written to). Prints executions, crashes and timeouts per target; exits 1
 # when any input crashed or timed out (the inputs are kept and named).
+# An input may take 10 s, the wildcard matcher's 1 s.
 #
 #   tests/fuzz/run.sh [SECONDS]     per target, default 30; 3600 for a long run
 #   TROVIX_FUZZ_RUNS=N              stop each target after N inputs instead
@@ -28,7 +29,10 @@ printf '%-12s %12s %8s %9s\n' target executions crashes timeouts
 for t in $targets; do
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
   status=0
-  "$build/tests/fuzz/fuzz_$t" $limit -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  # The matcher is bounded by pattern × name steps: an input that takes a
+  # second is a blow-up, not a slow machine.
+  case $t in wildcard) timeout=1 ;; *) timeout=10 ;; esac
+  "$build/tests/fuzz/fuzz_$t" $limit -timeout=$timeout -rss_limit_mb=2048 -max_len=4096 \
     -print_final_stats=1 -artifact_prefix="$work/$t/artifacts/" \
     "$work/$t/corpus" "tests/fuzz/corpus/$t" >"$work/$t/log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t/log" | tail -n 1)

@@ -29,8 +29,8 @@ TEST(Dbase, ReadsEveryDbaseIIIFieldTypeWithItsMemoFoundIgnoringCase) {
     dir.write("PEOPLE.DBT", dbtBytes({"first note\r\nsecond line", "short"}, blocks));
     DbfSpec spec;
     spec.version = 0x83;
-    spec.fields = {{"NAME", 'C', 12}, {"AGE", 'N', 3}, {"HEIGHT", 'F', 6, 2}, {"BORN", 'D', 8},
-                   {"MEMBER", 'L', 1}, {"NOTES", 'M', 10}};
+    spec.fields = {{"NAME", 'C', 12}, {"AGE", 'N', 3},    {"HEIGHT", 'F', 6, 2},
+                   {"BORN", 'D', 8},  {"MEMBER", 'L', 1}, {"NOTES", 'M', 10}};
     spec.records = {
         {"Ann Lee", "42", "1.68", "19830412", "T", std::to_string(blocks[0])},
         {"  Bo", "7", "", "", "f", ""},
@@ -71,9 +71,9 @@ TEST(Dbase, ReadsMemosOfEachLayout) {
         const char* memoName;
         int memoWidth;
     };
-    for (const Case& c : {Case{"dBASE IV", 0x8B, "notes.dbt", 10},
-                          Case{"FoxPro", 0xF5, "Notes.Fpt", 10},
-                          Case{"Visual FoxPro", 0x30, "NOTES.FPT", 4}}) {
+    for (const Case& c :
+         {Case{"dBASE IV", 0x8B, "notes.dbt", 10}, Case{"FoxPro", 0xF5, "Notes.Fpt", 10},
+          Case{"Visual FoxPro", 0x30, "NOTES.FPT", 4}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         std::vector<std::uint32_t> blocks;
@@ -101,15 +101,19 @@ TEST(Dbase, ReadsVisualFoxProBinaryFieldsAndHidesItsSystemColumns) {
     TempDir dir;
     DbfSpec spec;
     spec.version = 0x30;
-    spec.fields = {{"N", 'I', 4}, {"PRICE", 'Y', 8}, {"WHEN", 'T', 8}, {"RATIO", 'B', 8, 2},
+    spec.fields = {{"N", 'I', 4},
+                   {"PRICE", 'Y', 8},
+                   {"WHEN", 'T', 8},
+                   {"RATIO", 'B', 8, 2},
                    {"_NullFlags", '0', 1, 0, 0x01}};
     double ratio = 0.25;
     std::string ratioBytes(8, '\0');
     std::memcpy(ratioBytes.data(), &ratio, 8);
     // 2451545 is 2000-01-01; 45296789 ms is 12:34:56.789.
-    spec.records = {{le32(static_cast<std::uint32_t>(-17)), le64(123456), le32(2451545) + le32(45296789),
-                     ratioBytes, std::string(1, '\0')},
-                    {le32(5), le64(static_cast<std::uint64_t>(-25000)), le64(0), std::string(8, '\0'), ""}};
+    spec.records = {
+        {le32(static_cast<std::uint32_t>(-17)), le64(123456), le32(2451545) + le32(45296789),
+         ratioBytes, std::string(1, '\0')},
+        {le32(5), le64(static_cast<std::uint64_t>(-25000)), le64(0), std::string(8, '\0'), ""}};
     dir.write("vfp.dbf", dbfBytes(spec));
     auto grid = openGrid(dir / "vfp.dbf");
     ASSERT_TRUE(grid);
@@ -128,14 +132,21 @@ TEST(Dbase, ConvertsTextFromItsCodePage) {
         std::string stored, shown;
     };
     const std::vector<Case> cases = {
-        {"CP850 by driver byte", 0x02, nullptr, "M\x81ller Gr\x94\xE1" "e \x9B", "Müller Größe ø"},
+        {"CP850 by driver byte", 0x02, nullptr,
+         "M\x81ller Gr\x94\xE1"
+         "e \x9B",
+         "Müller Größe ø"},
         {"CP437 when nothing says", 0x00, nullptr, "M\x81ller \x9B", "Müller ¢"},
         {"CP1252 by driver byte", 0x03, nullptr, "M\xFCller \x80", "Müller €"},
         {".CPG over the driver byte", 0x02, "ANSI 1252\r\n", "M\xFCller", "Müller"},
-        {".CPG saying UTF-8", 0x00, "UTF-8", "Stra\xC3\x9F" "e \xFF", "Straße \xEF\xBF\xBD"},
+        {".CPG saying UTF-8", 0x00, "UTF-8",
+         "Stra\xC3\x9F"
+         "e \xFF",
+         "Straße \xEF\xBF\xBD"},
         {"UTF-8 of old six-byte forms, overlong and surrogate", 0x00, "UTF-8",
          "\xFD\xBF\xBF|\xC0\xAF|\xED\xA0\x80|\xF4\x90\x80\x80|\xE2\x82",
-         "\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD"},
+         "\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD|"
+         "\uFFFD\uFFFD"},
         {"unknown .CPG falls back to the byte", 0x02, "no such page", "\x81", "ü"},
         {"CP866 by driver byte", 0x26, nullptr, "\x8C\xAE\xE1\xAA\xA2\xA0", "Москва"},
     };
@@ -219,8 +230,11 @@ TEST(Dbase, SortsNumbersAsNumbersAndDatesAsDates) {
     TempDir dir;
     DbfSpec spec;
     spec.fields = {{"NAME", 'C', 8}, {"QTY", 'N', 5}, {"DAY", 'D', 8}};
-    spec.records = {{"b", "10", "20240105"}, {"A", "9", "19991231"}, {"c", "", "20240104"},
-                    {"a", "100", ""},        {"B", "9", "20240105"}};
+    spec.records = {{"b", "10", "20240105"},
+                    {"A", "9", "19991231"},
+                    {"c", "", "20240104"},
+                    {"a", "100", ""},
+                    {"B", "9", "20240105"}};
     dir.write("S.DBF", dbfBytes(spec));
     auto grid = openGrid(dir / "S.DBF");
     ASSERT_TRUE(grid);
@@ -231,13 +245,13 @@ TEST(Dbase, SortsNumbersAsNumbersAndDatesAsDates) {
     };
     const std::vector<Case> cases = {
         {1, false, {"c", "A", "B", "b", "a"}},  // empty first, 9 9 10 100, ties in table order
-        {1, true, {"a", "b", "A", "B", "c"}},
-        {2, false, {"a", "A", "c", "b", "B"}},
+        {1, true, {"a", "b", "A", "B", "c"}},   {2, false, {"a", "A", "c", "b", "B"}},
         {0, false, {"A", "a", "b", "B", "c"}},  // case ignored, ties in table order
         {-1, false, {"b", "A", "c", "a", "B"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "column " << c.column << (c.descending ? " desc" : ""));
+        SCOPED_TRACE(::testing::Message()
+                     << "column " << c.column << (c.descending ? " desc" : ""));
         ASSERT_TRUE(grid->sortBy(c.column, c.descending).ok());
         EXPECT_EQ(columnOf(allRows(*grid), 0), c.names);
     }
@@ -248,7 +262,8 @@ TEST(Dbase, AMissingOrBrokenMemoFileLeavesMemosEmpty) {
     DbfSpec spec;
     spec.version = 0xF5;
     spec.fields = {{"ID", 'N', 2}, {"M", 'M', 10}};
-    spec.records = {{"1", "8"}, {"2", "99999999"}, {"3", "zz"}};  // block 8: the first after the header
+    spec.records = {
+        {"1", "8"}, {"2", "99999999"}, {"3", "zz"}};  // block 8: the first after the header
     dir.write("A.DBF", dbfBytes(spec));
     auto grid = openGrid(dir / "A.DBF");
     ASSERT_TRUE(grid);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,39 @@ TEST_F(FileSystemTest, ThePatternDecidesWhichEntriesComeAndWhetherTheDirectoryDo
               (std::vector<std::string>{"C:\\DATA\\File1.TXT", "C:\\DATA\\file2.txt"}));
     EXPECT_EQ(searchAll(fs, "C:\\DATA\\*.bak"), std::vector<std::string>{});
     EXPECT_FALSE(fs.lastError().has_value());  // no match is not a failure
+}
+
+TEST_F(FileSystemTest, SeveralPatternsGiveOneSearchOfEachEntryOnce) {
+    Host host(settingsFor(t), t.path());
+    using Names = std::vector<std::string>;
+    auto several = [&](FileSystem& fs, const Names& patterns) {
+        Names names;
+        for (bool more = fs.findFirst("C:\\DATA\\", patterns); more; more = fs.findNext())
+            names.push_back(fs.fullName());
+        return names;
+    };
+    // Read afresh and from a listing a move already holds: the same entries.
+    for (bool inScope : {false, true}) {
+        SCOPED_TRACE(inScope ? "kept listing" : "fresh listing");
+        std::optional<ListingScope> scope;
+        if (inScope) {
+            scope.emplace();
+            FileSystem first(host);
+            ASSERT_TRUE(first.findFirst("C:\\DATA\\*.*"));
+        }
+        FileSystem fs(host);
+        EXPECT_EQ(several(fs, {"file1*", "*.txt", "FILE2.TXT"}),
+                  (Names{"C:\\DATA\\File1.TXT", "C:\\DATA\\file2.txt", "C:\\DATA\\file10.txt"}));
+        EXPECT_EQ(several(fs, {"notes", "*."}),
+                  (Names{"C:\\DATA\\alpha", "C:\\DATA\\notes", "C:\\DATA\\SUB"}));
+        // The directory's own entry comes first when any pattern matches it.
+        const Names all = several(fs, {"*.bak", "*.*"});
+        ASSERT_EQ(all.size(), 7u);
+        EXPECT_EQ(all.front(), "C:\\DATA");
+        EXPECT_EQ(several(fs, {"*.bak", ""}), Names{});
+        EXPECT_EQ(several(fs, {}), Names{});
+        EXPECT_FALSE(fs.lastError().has_value());
+    }
 }
 
 TEST_F(FileSystemTest, ADriveRootHasNoEntryForItself) {

@@ -2,7 +2,9 @@
 // failures with their reasons, and no zombies left behind.
 #include "host/core/launcher.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <thread>
 
 #include "tests/support/guards.h"
@@ -180,6 +184,133 @@ TEST_F(Launcher, StartsFromSeveralThreadsAtOnce) {
     EXPECT_EQ(failures, 0);
     const std::string text = waitForLog(log_, kThreads * kEach);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kThreads * kEach);
+    expectNoChildren();
+}
+
+// Until the watcher tells, at most a generous bound; false when it did not.
+bool waitForOutcome(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 20000) == 1;
+}
+
+// This process's standard error goes to a file while one lives, as the
+// programs it starts see it.
+class StderrToFile {
+public:
+    explicit StderrToFile(const std::string& path)
+        : saved_(dup(STDERR_FILENO)),
+          file_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)) {
+        dup2(file_, STDERR_FILENO);
+    }
+    ~StderrToFile() {
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        close(file_);
+    }
+
+private:
+    int saved_, file_;
+};
+
+struct EndCase {
+    const char* name;
+    std::string script;  // the program's body, after #!/bin/sh
+    EarlyEnd::How how;
+    int code;
+    std::string lastLine;
+    std::string described;  // what the status line says, "" when nothing
+};
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EarlyEndOf : public Launcher, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EarlyEndOf, IsToldWithItsStatusAndLastLine) {
+    const EndCase& c = GetParam();
+    const std::string program = makeFile(dir_, "prog", "#!/bin/sh\n" + c.script, 0755);
+    const std::string seen = dir_ / "stderr.txt";
+    int outcome = -1;
+    {
+        StderrToFile redirect(seen);
+        ASSERT_TRUE(launchDetached(program, {}, &outcome).ok());
+    }
+    ASSERT_GE(outcome, 0);
+    ASSERT_TRUE(waitForOutcome(outcome));
+    const std::optional<EarlyEnd> end = readEarlyEnd(outcome);
+    close(outcome);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->how, c.how);
+    EXPECT_EQ(end->code, c.code);
+    EXPECT_EQ(end->lastLine, c.lastLine);
+    EXPECT_EQ(end->failed() ? describeEarlyEnd("prog", *end) : "", c.described);
+    expectNoChildren();
+}
+
+const std::string kLong(5000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, EarlyEndOf,
+    ::testing::Values(
+        EndCase{"ExitsThreeWithALine", "echo first >&2\necho 'no handler for a.doc' >&2\nexit 3\n",
+                EarlyEnd::How::Exited, 3, "no handler for a.doc",
+                "prog failed with status 3: no handler for a.doc"},
+        EndCase{"LastLineWithoutANewline", "printf 'one\\ntwo\\r\\nthree' >&2\nexit 1\n",
+                EarlyEnd::How::Exited, 1, "three", "prog failed with status 1: three"},
+        EndCase{"NothingOnStandardError", "exit 2\n", EarlyEnd::How::Exited, 2, "",
+                "prog failed with status 2"},
+        EndCase{"KilledBySignal", "echo dying >&2\nkill -KILL $$\n", EarlyEnd::How::Signalled, 9,
+                "dying", "prog ended by signal 9 (Killed): dying"},
+        EndCase{"Succeeds", "echo fine >&2\nexit 0\n", EarlyEnd::How::Exited, 0, "fine", ""},
+        EndCase{"LongLineKeepsItsEnd", "printf '%05000d' 0 | tr 0 x >&2\nexit 4\n",
+                EarlyEnd::How::Exited, 4, "..." + kLong.substr(0, 300),
+                "prog failed with status 4: ..." + kLong.substr(0, 300)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Launcher, AProgramThatKeepsRunningIsNotWaitedForAndItsStandardErrorStillComes) {
+    const std::string fifo = dir_ / "go";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string program = makeFile(
+        dir_, "stays",
+        "#!/bin/sh\necho started >&2\nread x < '" + fifo + "'\necho later >&2\nexit 3\n", 0755);
+    // Lets the program end however the test goes.
+    struct Release {
+        std::string fifo;
+        bool done = false;
+        bool operator()() {
+            for (int i = 0; i < 2000 && !done; ++i) {
+                const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    done = write(fd, "\n", 1) == 1;
+                    close(fd);
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+            return done;
+        }
+        ~Release() { (*this)(); }
+    } release{fifo};
+
+    const std::string seen = dir_ / "stderr.txt";
+    int outcome = -1;
+    {
+        StderrToFile redirect(seen);
+        ASSERT_TRUE(launchDetached(program, {}, &outcome, std::chrono::milliseconds(200)).ok());
+    }
+    ASSERT_TRUE(waitForOutcome(outcome));
+    const std::optional<EarlyEnd> end = readEarlyEnd(outcome);
+    close(outcome);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->how, EarlyEnd::How::Running);
+    EXPECT_FALSE(end->failed());
+    EXPECT_EQ(end->lastLine, "started");
+
+    ASSERT_TRUE(release());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (readFile(seen) != "started\nlater\n" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(readFile(seen), "started\nlater\n");
     expectNoChildren();
 }
 

@@ -2,9 +2,17 @@
 // order, and which letters they get.
 #include "host/core/mounts.h"
 
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/in_child.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix {
@@ -84,6 +92,84 @@ TEST(Mounts, VolumesTakeTheFreeLettersFromD) {
             EXPECT_EQ(map.entries(), c.expected);
         }
     }
+}
+
+TEST(Mounts, AsVolumesComeAndGoTheDrivesThatStayKeepTheirLetters) {
+    struct Case {
+        const char* what;
+        std::map<char, std::string> before;
+        std::vector<std::string> volumes;
+        std::map<char, std::string> expected;
+    };
+    const std::map<char, std::string> configured = {{'C', "/"}, {'H', "/home/ann"}};
+    const std::vector<Case> cases = {
+        {"one more",
+         {{'C', "/"}, {'D', "/mnt/a"}, {'H', "/home/ann"}},
+         {"/mnt/a", "/media/ann/USB"},
+         {{'C', "/"}, {'D', "/mnt/a"}, {'E', "/media/ann/USB"}, {'H', "/home/ann"}}},
+        {"the first goes, the second stays on its letter",
+         {{'C', "/"}, {'D', "/mnt/a"}, {'E', "/media/ann/USB"}, {'H', "/home/ann"}},
+         {"/media/ann/USB"},
+         {{'C', "/"}, {'E', "/media/ann/USB"}, {'H', "/home/ann"}}},
+        {"a new one takes the letter that came free",
+         {{'C', "/"}, {'E', "/media/ann/USB"}, {'H', "/home/ann"}},
+         {"/media/ann/USB", "/run/media/bob/CARD", "/mnt/b"},
+         {{'C', "/"},
+          {'D', "/run/media/bob/CARD"},
+          {'E', "/media/ann/USB"},
+          {'F', "/mnt/b"},
+          {'H', "/home/ann"}}},
+        {"all gone", {{'C', "/"}, {'D', "/mnt/a"}, {'H', "/home/ann"}}, {}, configured},
+        {"a configured drive stays when its volume goes",
+         {{'C', "/"}, {'H', "/home/ann"}},
+         {},
+         configured},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(withVolumes(DriveMap(configured), c.volumes, DriveMap(c.before)).entries(),
+                  c.expected);
+    }
+}
+
+// The kernel marks the mount table when a mount comes or goes, in a mount
+// namespace of the test's own where it may mount.
+TEST(Mounts, TheKernelTellsAMountAndAnUnmount) {
+    const std::string result = testing::inChild([]() -> std::string {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "/mnt", "tmpfs", 0, "size=64k") != 0) {
+            return "skip";
+        }
+        MountWatch watch("/proc/self/mountinfo");
+        if (watch.fd() < 0)
+            return "cannot read the mount table";
+        const std::vector<std::string> before = watch.volumes();
+        pollfd p{watch.fd(), POLLPRI, 0};
+        if (poll(&p, 1, 0) != 0)
+            return "told of a change before any";
+        if (::mkdir("/mnt/stick", 0755) != 0 ||
+            mount("tmpfs", "/mnt/stick", "tmpfs", 0, "size=64k") != 0)
+            return "cannot mount";
+        if (poll(&p, 1, 10000) != 1 || !(p.revents & POLLPRI))
+            return "the mount was not told";
+        std::vector<std::string> after = watch.volumes();
+        if (std::find(after.begin(), after.end(), "/mnt/stick") == after.end())
+            return "no /mnt/stick among the volumes";
+        if (poll(&p, 1, 0) != 0)
+            return "reading did not clear the mark";
+        if (umount("/mnt/stick") != 0)
+            return "cannot unmount";
+        if (poll(&p, 1, 10000) != 1)
+            return "the unmount was not told";
+        after = watch.volumes();
+        if (after != before)
+            return "the volumes are not as before";
+        return "";
+    });
+    if (result == "skip")
+        GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(result, "");
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ TEST(SqliteDocument, OffersEveryTableAndViewInSchemaOrderTablesFirst) {
         std::size_t table;
         std::vector<std::string> first;
     };
-    for (const Case& c : {Case{0, {"tea", "cake", "bun"}}, Case{1, {"tea"}}, Case{2, {"tea", "bun"}}}) {
+    for (const Case& c :
+         {Case{0, {"tea", "cake", "bun"}}, Case{1, {"tea"}}, Case{2, {"tea", "bun"}}}) {
         auto grid = doc->open(c.table);
         ASSERT_TRUE(grid.ok()) << grid.error().message();
         EXPECT_EQ(columnOf(allRows(*grid.value()), 0), c.first) << doc->tableNames()[c.table];
@@ -79,6 +80,21 @@ TEST(SqliteDocument, ReadsRowsInSeqOrderElseRowidOrder) {
     auto rows = openGrid(plain);
     ASSERT_TRUE(rows);
     EXPECT_THAT(columnOf(allRows(*rows), 0), ElementsAre("z", "a", ""));
+}
+
+// The file's name reaches SQLite as a URI: characters that mean something
+// there are escaped, so the file opened is the one named.
+TEST(SqliteDocument, OpensFilesWhoseNamesHoldUriCharacters) {
+    TempDir dir;
+    for (const std::string name : {"50% off?mode=rwc#1.db", "ä ö&x=1.DB", "plain.db"}) {
+        const std::string file = dir / name;
+        execute(file, "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('" + name + "');");
+        const FileSnapshot before = snapshot(file);
+        auto grid = openGrid(file);
+        ASSERT_TRUE(grid) << name;
+        EXPECT_THAT(columnOf(allRows(*grid), 0), ElementsAre(name));
+        EXPECT_EQ(changes(before, snapshot(file)), "") << name;
+    }
 }
 
 // Blocks asked for in any order, as a view scrolls and jumps, give the rows
@@ -212,10 +228,12 @@ TEST(TableDocument, RefusesFilesThatAreNoTablesSayingWhatTheyAreNot) {
         {"truncated dBASE records", good.substr(0, good.size() - 12),
          "not a sound dBASE table: its header claims 3 records of 15 bytes, more than the file "
          "holds"},
-        {"a record count that lies", patched(4, le32(0x7FFFFFF0)), "its header claims 2147483632 records"},
+        {"a record count that lies", patched(4, le32(0x7FFFFFF0)),
+         "its header claims 2147483632 records"},
         {"a header longer than the file", patched(8, std::string("\xFF\xFF", 2)),
          "its header is 65535 bytes long"},
-        {"records of no length", patched(10, std::string("\0\0", 2)), "its records are 0 bytes long"},
+        {"records of no length", patched(10, std::string("\0\0", 2)),
+         "its records are 0 bytes long"},
         {"fields wider than the records", patched(10, std::string("\x05\0", 2)),
          "its fields are wider than its 5-byte records"},
         {"a field of no width", patched(32 + 16, std::string("\0", 1)), "is 0 bytes wide"},
@@ -223,8 +241,10 @@ TEST(TableDocument, RefusesFilesThatAreNoTablesSayingWhatTheyAreNot) {
         {"truncated header", good.substr(0, 40), "its header is 97 bytes long, the file 40"},
         {"SQLite cut short", sqlite.substr(0, 3000), "not a readable SQLite file: cut short, 3000"},
         {"SQLite header alone", sqlite.substr(0, 100), "not a readable SQLite file: cut short"},
-        {"SQLite magic alone", sqlite.substr(0, 16), "not a readable SQLite file: its header is cut short"},
-        {"SQLite with a garbled schema page", sqlite.substr(0, 100) + std::string(sqlite.size() - 100, 'x'),
+        {"SQLite magic alone", sqlite.substr(0, 16),
+         "not a readable SQLite file: its header is cut short"},
+        {"SQLite with a garbled schema page",
+         sqlite.substr(0, 100) + std::string(sqlite.size() - 100, 'x'),
          "not a readable SQLite file"},
     };
     for (const Case& c : cases) {
@@ -249,8 +269,9 @@ TEST(TableDocument, RefusesWhatIsNoRegularFile) {
     struct Case {
         std::string name, reason;
     };
-    for (const Case& c : {Case{"SUB.DB", "a directory, not a table"},
-                          Case{"PIPE.DBF", "not a regular file"}, Case{"GONE.DB", "no such file"}}) {
+    for (const Case& c :
+         {Case{"SUB.DB", "a directory, not a table"}, Case{"PIPE.DBF", "not a regular file"},
+          Case{"GONE.DB", "no such file"}}) {
         auto doc = openTableDocument(dir / c.name, "C:\\" + c.name);
         ASSERT_FALSE(doc.ok()) << c.name;
         EXPECT_EQ(doc.error().reason, c.reason);

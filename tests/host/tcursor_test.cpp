@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 
+#include "host/core/table_wait.h"
 #include "tests/host/tcursor_fixture.h"
 
 namespace trovix::testing {
@@ -534,6 +535,38 @@ INSTANTIATE_TEST_SUITE_P(
                         std::filesystem::rename(other, f.path("files.db"));
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another program commits between a refill and the binding that follows it
+// (a second window moving at the same time): the list shows the rows the
+// refill committed, so that one window never shows one directory's path
+// list beside another's file list. The next binding shows the file as is.
+TEST(ListBoundRightAfterARefill, ShowsTheRowsItCommittedWhateverCameSince) {
+    const std::vector<std::pair<const char*, const char*>> changes = {
+        {"RowUpdated", "UPDATE files SET Files = 'NEW.TXT' WHERE seq = 2"},
+        {"RowAdded", "INSERT INTO files (seq, Files) VALUES (0, 'A.TXT')"},
+        {"AllDeleted", "DELETE FROM files"},
+        {"Refilled", "DELETE FROM files; INSERT INTO files (Files) VALUES ('OTHER.TXT')"},
+    };
+    for (const auto& [name, sql] : changes) {
+        SCOPED_TRACE(name);
+        TableFixture f;
+        f.create("files.db", {"Files"});
+        const Rows written = {"A.TXT", "B.TXT", "C.TXT"};
+        const Rows onDisk = [&] {
+            TableEventScope event;  // a move: the refill and the binding after it
+            EXPECT_TRUE(f.fill(":Ostrel:files.db", "Files", written));
+            EXPECT_TRUE(rawExec(f.path("files.db"), sql));
+            EXPECT_EQ(f.column("files", "Files"), written);
+            // Bound again in the same event, the list shows the file as it is.
+            const Rows now = sqlRows(f.path("files.db"), "SELECT Files FROM files ORDER BY seq");
+            EXPECT_EQ(f.column("files", "Files"), now);
+            return now;
+        }();
+        EXPECT_NE(onDisk, written);
+        // So does a list bound in a later event (F5, a refresh on change).
+        EXPECT_EQ(f.column("files", "Files"), onDisk);
+    }
+}
 
 }  // namespace
 }  // namespace trovix::testing

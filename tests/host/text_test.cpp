@@ -130,8 +130,9 @@ TEST(TextHelpers, BlankCaseAndTrim) {
     EXPECT_TRUE(equalsIgnoringCase("DIRS.DB", "dirs.db"));
     EXPECT_FALSE(equalsIgnoringCase("DIRS.DB", "dirs.d"));
     EXPECT_FALSE(equalsIgnoringCase("a[", "A{"));  // only letters fold
-    // Bytes above ASCII are compared as they are.
-    EXPECT_FALSE(equalsIgnoringCase("\xc3\xa9", "\xc3\x89"));
+    // Letters beyond ASCII fold too; a byte that is no character does not.
+    EXPECT_TRUE(equalsIgnoringCase("\xc3\xa9", "\xc3\x89"));
+    EXPECT_FALSE(equalsIgnoringCase("\xe9", "\xc9"));
 
     EXPECT_EQ(toUpperAscii("readme.txt \xc3\xa9"), "README.TXT \xc3\xa9");
     EXPECT_EQ(toLowerAscii("WIN.INI"), "win.ini");

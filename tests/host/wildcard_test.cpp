@@ -77,7 +77,8 @@ TEST(MatchWildcard, FollowsWindowsRulesIgnoringCase) {
         {"*.txt", "a.txt.txt", true},
         {"README.TXT", "readme.txt", true},
         {"README.TXT", "readme.txt2", false},
-        {"\xc3\x89*", "\xc3\xa9t\xc3\xa9", false},  // É is not é here
+        {"\xc3\x89*", "\xc3\xa9t\xc3\xa9", true},  // É is é, case ignored
+        {"\xc9*", "\xe9t\xe9", false},             // but bytes that are no UTF-8 stay bytes
         // A final ".*" also stands for no extension.
         {"A?C.*", "ABC", true},
         {"A?C.*", "abc.txt", true},
@@ -117,6 +118,63 @@ TEST(MatchWildcard, ManyStarsOnALongNameStillAnswerCorrectly) {
     EXPECT_FALSE(matchWildcard("*a*a*a*a*a*a*a*b.*", name + ".txt"));
 }
 
+TEST(MatchWildcard, RulesChainedAtTheEndApplyOneAfterAnother) {
+    const std::vector<MatchCase> cases = {
+        {"*.*.", "README", true},  // "*.*" among names without a dot
+        {"*.*.", "a.b", false},
+        {"a.*.*", "a", true},
+        {"a.*.*", "A.b", true},
+        {"a.*.*", "a.b.c", true},
+        {"a.*.*", "ab", false},
+        {"*.*.*.", "x", true},
+        {"*.*.*.", "x.y", false},
+        {"?.*.", "a", true},
+        {"?.*.", "ab", false},
+        {"b*.*.*", "b.c.d.e", true},
+        {"b*.*.*", "cb", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(matchWildcard(c.pattern, c.name), c.want)
+            << "pattern \"" << c.pattern << "\", name \"" << c.name << "\"";
+    }
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// Patterns built to make a backtracking matcher rescan the name again and
+// again; each must stay within pattern length × name length steps.
+TEST(MatchWildcard, TakesAtMostPatternTimesNameStepsOnHostilePatterns) {
+    struct Case {
+        const char* label;
+        std::string pattern, name;
+        bool want;
+    };
+    const std::string longName(255, 'a');
+    const std::vector<Case> cases = {
+        {"empty extensions", repeated("*.", 2000), longName, true},
+        {"empty extensions, dotted name", repeated("*.", 2000), longName + ".b", false},
+        {"optional extensions", repeated(".*", 2000), longName, false},
+        {"optional extensions, leading dot", repeated(".*", 2000), "." + longName, true},
+        {"star dot star", repeated("*.*", 1300), longName, false},
+        {"stars and letters, no match", repeated("*a", 2000) + "b", longName, false},
+        {"stars and letters, match", repeated("*a", 100), longName, true},
+        {"question marks", repeated("?*", 2000), longName, false},
+        {"both rules", repeated("*a.*", 1000) + ".", longName, false},
+        {"many characters", repeated("\xc3\xa9*", 1000) + "x.*", repeated("\xc3\xa9", 120),
+         false},
+    };
+    for (const auto& c : cases) {
+        std::size_t steps = 0;
+        EXPECT_EQ(matchWildcard(c.pattern, c.name, &steps), c.want) << c.label;
+        EXPECT_LE(steps, (c.pattern.size() + 1) * (c.name.size() + 1)) << c.label;
+    }
+}
+
 TEST(IsLiteralPattern, OnlyStarAndQuestionMarkAreWild) {
     EXPECT_TRUE(isLiteralPattern("README.TXT"));
     EXPECT_TRUE(isLiteralPattern("[a].txt"));
@@ -125,17 +183,19 @@ TEST(IsLiteralPattern, OnlyStarAndQuestionMarkAreWild) {
 }
 
 TEST(NaturalLess, OrdersNumbersByValueIgnoringCaseThenByBytes) {
+    // The root collation (the tests run in the C locale).
     const std::vector<std::string> sorted = {
-        "a1",  // a digit sorts before a letter
-        "a_",  // '_' sorts before the letters, which compare as lower case
+        "a_",  // punctuation sorts before the digits
+        "a1",  // a digit before a letter
         "alpha",
         "Beta",
+        "\xc3\xa9t\xc3\xa9",  // an accented letter beside its base letter
         "file",
         "file1",
         "file1a",
-        "File2.txt",  // same as the next two ignoring case and zeros: bytes decide
-        "file02.txt",
+        "file02.txt",  // equal to the next ignoring zeros: bytes decide
         "file2.txt",
+        "File2.txt",  // the same ignoring case: lower case first
         "file10.txt",
         "file99.txt",
         "file100.txt",
@@ -145,8 +205,7 @@ TEST(NaturalLess, OrdersNumbersByValueIgnoringCaseThenByBytes) {
         "x0",
         "x00",
         "zeta",
-        "\xc3\xa9t\xc3\xa9",  // bytes above ASCII after the letters
-        "\xff",
+        "\xff",  // a byte that is no UTF-8 goes as U+FFFD, after every letter
     };
     std::vector<std::string> shuffled = sorted;
     std::mt19937 rng(42);

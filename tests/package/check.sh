@@ -17,7 +17,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is $(field Architecture)"
 upstream=$(sed -n 's/^project(trovix VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 . /etc/os-release
-[ "$(field Version)" = "$upstream-1~deb${VERSION_ID%%.*}" ] || fail "Version is $(field Version)"
+if [ -n "${VERSION_ID:-}" ]; then release=deb${VERSION_ID%%.*}; else release=${VERSION_CODENAME:-unstable}; fi
+[ "$(field Version)" = "$upstream-1~$release" ] || fail "Version $(field Version) does not name this release"
 depends=$(field Depends)
 # What dpkg-shlibdeps finds in the program and the library, and the plugins
 # Qt loads at run time, which it cannot see.

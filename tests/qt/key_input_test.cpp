@@ -203,7 +203,8 @@ TEST_F(BusyCursorTest, ShowsWhileADoubleClickAPatternOrEnterRunsAndNotAfter) {
                             noting("pathsListBox", "mouseClick"), noting("Dateityp", "newValue")})
                     .ok());
     show();
-    ASSERT_TRUE(form->setKeyMap(engine::KeyMap{{"pathsList", "Dateityp"}, "", "", {}, {}, {}}).ok());
+    ASSERT_TRUE(
+        form->setKeyMap(engine::KeyMap{{"pathsList", "Dateityp"}, "", "", {}, {}, {}}).ok());
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QListView* paths = window.page()->listView(object("pathsList"));

@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
-#include <QTest>
 
 #include "form/keyboard.h"
 #include "form/pictures.h"

@@ -169,6 +169,8 @@ TEST_F(TableViewWindowTest, AHeaderClickSortsAndASecondReverses) {
     for (const Step& s : steps) {
         clickHeader(w, s.section);
         EXPECT_EQ(columnTexts(w, 0), s.names) << "after a click on " << s.section;
+        EXPECT_TRUE(w->view()->selectionModel()->selection().isEmpty())
+            << "a click that sorts selects no column to copy";
     }
     EXPECT_EQ(w->view()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
@@ -258,6 +260,27 @@ TEST_F(TableViewWindowTest, EveryTableAndViewOfAnSqliteFileCanBeChosen) {
     EXPECT_EQ(columnTexts(w, 0), QStringList({"tea", "bun"}));
 }
 
+// A table that cannot be read keeps the one shown and says why at the foot.
+TEST_F(TableViewWindowTest, AChoiceThatCannotBeReadKeepsTheTableShown) {
+    execute(dir / "LOST.DB",
+            "CREATE TABLE gone (x TEXT); CREATE VIEW stale AS SELECT x FROM gone;"
+            "CREATE TABLE kept (y TEXT); INSERT INTO kept VALUES ('here');"
+            "DROP TABLE gone;");
+    show();
+    qt::TableWindow* w = openTable("C:\\LOST.DB");
+    ASSERT_TRUE(w);
+    QComboBox* chooser = w->tableChooser();
+    ASSERT_EQ(chooser->count(), 2);
+    ASSERT_EQ(chooser->itemText(1), QStringLiteral("stale (view)"));
+    chooser->setFocus();
+    QTest::keyClick(chooser, Qt::Key_Down);
+    EXPECT_EQ(chooser->currentIndex(), 0);
+    EXPECT_EQ(columnTexts(w, 0), QStringList({"here"}));
+    EXPECT_TRUE(w->footText().contains(QStringLiteral("stale"))) << w->footText().toStdString();
+    EXPECT_TRUE(w->footText().contains(QStringLiteral("no such table")))
+        << w->footText().toStdString();
+}
+
 // The model's signals stay consistent while the count of a large dBASE
 // file settles and rows found deleted leave at the end.
 TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
@@ -274,8 +297,10 @@ TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
     auto grid = doc.value()->open(0);
     ASSERT_TRUE(grid.ok());
     qt::TableModel model(std::move(grid).value());
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    EXPECT_EQ(model.rowCount(), 40000);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(model.rowCount(), static_cast<int>(qt::TableModel::kRowsAtFirst))
+        << "the view hears of the rest after its first paint";
     EXPECT_EQ(model.data(model.index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("3"));
     EXPECT_FALSE(model.grid().counted()) << "the rest was read before the first rows";
     model.settleWhenIdle();
@@ -283,8 +308,9 @@ TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
     EXPECT_EQ(model.rowCount(), 40000 - 20);
     EXPECT_EQ(model.data(model.index(model.rowCount() - 1, 0), Qt::DisplayRole).toString(),
               QStringLiteral("39999"));
-    EXPECT_EQ(model.footText(), QStringLiteral("%1 rows \u00B7 20 deleted records hidden \u00B7 dBASE III, CP437")
-                                    .arg(QLocale().toString(39980)));
+    EXPECT_EQ(model.footText(),
+              QStringLiteral("%1 rows \u00B7 20 deleted records hidden \u00B7 dBASE III, CP437")
+                  .arg(QLocale().toString(39980)));
 }
 
 TEST_F(TableViewWindowTest, ReportsDocumentsItCannotOpen) {

@@ -25,6 +25,10 @@ struct Broken {
     const char* reason;  // what the status line must say
 };
 
+std::string tableOf(const std::string& path) {
+    return toLowerAscii(path).ends_with("dirs.db") ? "dirs" : "files";
+}
+
 std::vector<Broken> brokenKinds() {
     auto fullTable = [](const std::string& path) {
         std::filesystem::remove(path);
@@ -71,6 +75,42 @@ std::vector<Broken> brokenKinds() {
              ASSERT_EQ(symlink(target.c_str(), p.c_str()), 0);
          },
          "symbolic link"},
+        {"HardLinkToUserFile",
+         [fullTable](const std::string& p, const std::string& user) {
+             const std::string target = user + "/" + std::filesystem::path(p).filename().string();
+             fullTable(target);
+             std::filesystem::remove(p);
+             ASSERT_EQ(link(target.c_str(), p.c_str()), 0);
+         },
+         "hard links"},
+        // Our table with something of another program's beside it: writing
+        // would run its trigger or break what it relies on.
+        {"TableWithTrigger",
+         [fullTable](const std::string& p, const std::string&) {
+             fullTable(p);
+             const std::string table = tableOf(p);
+             ASSERT_TRUE(sqlExec(p, "CREATE TABLE log (x); CREATE TRIGGER keep AFTER DELETE ON " +
+                                        table + " BEGIN INSERT INTO log VALUES (old.seq); END"));
+         },
+         "more than a Trovix table"},
+        {"TableWithView",
+         [fullTable](const std::string& p, const std::string&) {
+             fullTable(p);
+             ASSERT_TRUE(sqlExec(p, "CREATE VIEW everything AS SELECT * FROM " + tableOf(p)));
+         },
+         "more than a Trovix table"},
+        {"TableBesideAnother",
+         [fullTable](const std::string& p, const std::string&) {
+             fullTable(p);
+             ASSERT_TRUE(sqlExec(p, "CREATE TABLE notes (x TEXT); INSERT INTO notes VALUES ('n')"));
+         },
+         "more than a Trovix table"},
+        {"TableWithIndex",
+         [fullTable](const std::string& p, const std::string&) {
+             fullTable(p);
+             ASSERT_TRUE(sqlExec(p, "CREATE INDEX byValue ON " + tableOf(p) + " (seq DESC)"));
+         },
+         "more than a Trovix table"},
         {"Fifo",
          [](const std::string& p, const std::string&) {
              std::filesystem::remove(p);

@@ -2,6 +2,9 @@
 // alone, for tests and the fuzzer to hold the real matcher against.
 #pragma once
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -60,19 +63,23 @@ inline std::vector<std::string> characters(const std::string& s) {
     return out;
 }
 
-inline bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+// A character (one of `characters`) as a number to compare: a well-formed
+// sequence's code point after Unicode's simple case folding; a byte that
+// stands alone, a number no code point has.
+inline long folded(const std::string& c) {
+    const auto lead = static_cast<unsigned char>(c[0]);
+    if (c.size() == 1)
+        return lead < 0x80 ? u_foldCase(lead, U_FOLD_CASE_DEFAULT) : 0x200000 + lead;
+    UChar32 cp = 0;
+    int32_t at = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(c.data()), at, static_cast<int32_t>(c.size()), cp);
+    return u_foldCase(cp, U_FOLD_CASE_DEFAULT);
+}
+
+// Every character is a well-formed sequence or a lone byte, so each folds
+// to a number of its own.
+inline bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return folded(a) == folded(b);
 }
 
 // `*` any run of characters, `?` exactly one, anything else one equal
@@ -97,7 +104,7 @@ public:
         } else if (p_[i] == "?") {
             result = match(i + 1, j + 1);
         } else {
-            result = sameIgnoringAsciiCase(p_[i], n_[j]) && match(i + 1, j + 1);
+            result = sameIgnoringCase(p_[i], n_[j]) && match(i + 1, j + 1);
         }
         known = result ? 1 : 0;
         return result;

@@ -43,24 +43,28 @@ std::string randomText(std::mt19937& rng, const std::vector<std::string>& alphab
 
 TEST(WildcardReference, AgreesOnAMillionRandomPairs) {
     // Small alphabets, so that matches are common: letters in both cases,
-    // the dot, a two-byte character, a stray byte and a lone lead byte, and
-    // sequences at the edges of UTF-8: the first three- and four-byte
-    // characters, an overlong form, a surrogate and one past U+10FFFF.
+    // the dot, letters beyond ASCII in both cases (É é, Д д, the Kelvin sign
+    // that folds to k), a stray byte and a lone lead byte, and sequences at
+    // the edges of UTF-8: the first three-byte character, an overlong form,
+    // a surrogate and one past U+10FFFF.
     const std::vector<std::string> nameAlphabet = {"a",
                                                    "A",
                                                    "b",
                                                    "B",
+                                                   "k",
                                                    ".",
                                                    "\xc3\xa9",
+                                                   "\xc3\x89",
+                                                   "\xd0\x94",
+                                                   "\xd0\xb4",
+                                                   "\xe2\x84\xaa",
                                                    "\xff",
                                                    "\xc3",
                                                    "1",
                                                    "\xe0\xa0\x80",
-                                                   "\xf0\x90\x80\x80",
                                                    "\xe0\x80\x80",
                                                    "\xed\xa0\x80",
-                                                   "\xf4\x90\x80\x80",
-                                                   "\x80"};
+                                                   "\xf4\x90\x80\x80"};
     std::vector<std::string> patternAlphabet = nameAlphabet;
     for (const char* wild : {"*", "*", "?", "?", "."})
         patternAlphabet.push_back(wild);

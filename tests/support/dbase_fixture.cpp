@@ -24,7 +24,8 @@ bool rightAligned(char type) {
 }
 
 bool binary(char type, int length) {
-    return type == 'I' || type == 'Y' || type == 'T' || ((type == 'M' || type == 'B') && length != 10);
+    return type == 'I' || type == 'Y' || type == 'T' ||
+           ((type == 'M' || type == 'B') && length != 10);
 }
 
 }  // namespace
@@ -107,7 +108,8 @@ std::string dbt4Bytes(const std::vector<std::string>& texts, std::vector<std::ui
     blocks.clear();
     for (const std::string& text : texts) {
         blocks.push_back(static_cast<std::uint32_t>(out.size() / 512));
-        out += std::string("\xFF\xFF\x08\x00", 4) + le32(static_cast<std::uint32_t>(text.size() + 8)) + text;
+        out += std::string("\xFF\xFF\x08\x00", 4) +
+               le32(static_cast<std::uint32_t>(text.size() + 8)) + text;
         out.resize((out.size() + 511) / 512 * 512, '\0');
     }
     out.replace(0, 4, le32(static_cast<std::uint32_t>(out.size() / 512)));

@@ -43,6 +43,7 @@ std::pair<Rows, Rows> makeDirectory(Machine& m, const std::string& name) {
 
 struct DriverRun {
     long navigations = 0, worstUs = 0, failures = 0;
+    long mixedWindows = 0;  // moves after which the window showed two listings
     std::vector<long> timesUs;
 };
 
@@ -54,6 +55,9 @@ DriverRun follow(Driver& d) {
         if (l->starts_with("status") || l->starts_with("box")) {
             ++r.failures;
             ADD_FAILURE() << "pid " << d.pid() << ": " << *l;
+        } else if (l->starts_with("mixed ")) {
+            ++r.mixedWindows;
+            ADD_FAILURE() << "pid " << d.pid() << ": the window shows two listings after " << *l;
         } else if (l->starts_with("end ")) {
             long us = std::atol(l->substr(l->rfind(' ') + 1).c_str());
             r.timesUs.push_back(us);
@@ -141,14 +145,17 @@ TEST(TwoInstances, NavigateAtOnceWithoutFailuresOrMixedTables) {
     EXPECT_EQ(second.navigations, navigations);
     EXPECT_EQ(first.failures + second.failures, 0);
     EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(first.mixedWindows + second.mixedWindows, 0);
     // Both instances' listings came and went while the other ran.
     EXPECT_GT(seen["P1"] + seen["Q1"], 0);
     EXPECT_GT(seen["P2"] + seen["Q2"], 0);
     EXPECT_EQ(integrity(m.table("DIRS.DB")), "ok");
     EXPECT_EQ(integrity(m.table("files.db")), "ok");
-    std::printf("navigations %ld + %ld (%ld table refills), failures %ld, reads %ld, mixed %ld\n",
-                first.navigations, second.navigations, 2 * (first.navigations + second.navigations),
-                first.failures + second.failures, reads, mixed);
+    std::printf(
+        "navigations %ld + %ld (%ld table refills), failures %ld, reads %ld, mixed %ld, "
+        "windows with two listings %ld\n",
+        first.navigations, second.navigations, 2 * (first.navigations + second.navigations),
+        first.failures + second.failures, reads, mixed, first.mixedWindows + second.mixedWindows);
     std::printf("navigation alone: median %.1f ms; at once: median %.1f ms, worst %.1f ms\n",
                 median(solo.timesUs) / 1000.0,
                 median([&] {

@@ -6,7 +6,9 @@
 //
 // Output, one line each: "open <us>" once the form is open, "begin <n> <dir>"
 // and "end <n> <us>" around navigation n, "status <text>" for every status
-// line, and "done <navigations> <worst us> <status lines>" at the end.
+// line, "mixed <n> <dir>" when after navigation n the window shows a path
+// list or a file list that is not the listing of the directory it moved to,
+// and "done <navigations> <worst us> <status lines>" at the end.
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +86,23 @@ void navigate(trovix::form::TrovixForm& trovix, const std::string& dir) {
     form.pointerRelease(p);
 }
 
+// The window shows one listing: every path entry is the directory, one of
+// its parents or one of its subdirectories, and every file is one of its.
+bool oneListing(trovix::Host& host, trovix::engine::Form& form, const std::string& dir) {
+    for (const std::string& entry : *form.object("pathsList").list().items()) {
+        const bool parent = dir.starts_with(entry);
+        const bool sub = entry.starts_with(dir) &&
+                         entry.find('\\', dir.size()) == entry.size() - 1 && host.isDir(entry);
+        if (!parent && !sub)
+            return false;
+    }
+    for (const std::string& file : *form.object("Dateilist").list().items()) {
+        if (!host.isFile(dir + file))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +156,8 @@ int main(int argc, char** argv) {
             const long took = micros(start);
             worst = std::max(worst, took);
             say("end " + std::to_string(n) + " " + std::to_string(took));
+            if (!oneListing(host, trovix->engineForm(), dir))
+                say("mixed " + std::to_string(n) + " " + dir);
             ++n;
         }
     }

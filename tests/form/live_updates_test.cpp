@@ -1,0 +1,270 @@
+// The lists following changes on disk, and the drives following the mounted
+// volumes, on real directories and a mount table that changes.
+#include "form/live_updates.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "form/keyboard.h"
+#include "form/methods.h"
+#include "host/core/mounts.h"
+#include "tests/form/harness.h"
+
+namespace trovix::testing {
+namespace {
+
+using Rows = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+bool has(const Rows& rows, const std::string& row) {
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+class LiveLists : public ::testing::Test {
+protected:
+    LiveLists() : h("WORK") {
+        h.dir.mkdir("c/DATA/SUB");
+        h.dir.mkdir("c/DATA/TOOLS");
+        h.dir.write("c/DATA/notes.txt", "n");
+        h.dir.write("c/DATA/README.TXT", "r");
+        h.setDirsRows({"C:\\DATA\\"});
+        h.useEventLoop();
+    }
+    void start(form::FormOptions options = {}) {
+        options.events = &h.loop;
+        h.start(std::move(options));
+        live = h.trovix->liveUpdates();
+        ASSERT_NE(live, nullptr);
+    }
+    std::string selected(const std::string& list) { return h.object(list).list().value(); }
+
+    FormHarness h;
+    form::LiveUpdates* live = nullptr;
+};
+
+TEST_F(LiveLists, AFileMadeAndRemovedComesAndGoesAndTheSelectionsStay) {
+    start();
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    h.clickItem("Dateilist", "README.TXT");
+    h.clickItem("pathsList", "C:\\DATA\\TOOLS\\");
+    const long num = h.num();
+
+    h.dir.write("c/DATA/added.txt", "a");
+    ASSERT_TRUE(h.runUntil([&] { return has(h.items("Dateilist"), "added.txt"); }));
+    EXPECT_EQ(h.filesRows(), (Rows{"added.txt", "notes.txt", "README.TXT"}));
+    EXPECT_EQ(selected("Dateilist"), "README.TXT");
+    EXPECT_EQ(selected("pathsList"), "C:\\DATA\\TOOLS\\");
+    EXPECT_EQ(h.value("currPath"), "C:\\DATA\\TOOLS\\");
+    EXPECT_EQ(h.value("Verzeichnis"), "C:\\DATA\\");
+    EXPECT_EQ(h.num(), num + 1);  // as F5 counts
+
+    h.dir.mkdir("c/DATA/NEW");
+    std::filesystem::remove(h.cRoot + "/DATA/README.TXT");
+    ASSERT_TRUE(h.runUntil([&] { return !has(h.items("Dateilist"), "README.TXT"); }));
+    EXPECT_EQ(h.dirsRows(),
+              (Rows{"C:\\", "C:\\DATA\\NEW\\", "C:\\DATA\\SUB\\", "C:\\DATA\\TOOLS\\"}));
+    EXPECT_EQ(h.items("pathsList"), h.dirsRows());
+    EXPECT_EQ(h.filesRows(), (Rows{"added.txt", "notes.txt"}));
+    // The file that was selected is gone: the first one is, as after F5.
+    EXPECT_EQ(h.object("Dateilist").list().selection(), 1);
+    EXPECT_EQ(selected("pathsList"), "C:\\DATA\\TOOLS\\");
+}
+
+TEST_F(LiveLists, ABurstRefreshesAtMostOnceASecondAndOnceAfterItEnds) {
+    start();
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    const long before = live->refreshes();
+    // 10,000 files, made over about two seconds by another program.
+    std::atomic<bool> done{false};
+    const Clock::time_point began = Clock::now();
+    std::jthread writer([&] {
+        for (int i = 0; i < 10000; ++i) {
+            h.dir.write("c/DATA/burst" + std::to_string(i) + ".dat", "");
+            if (i % 500 == 499)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        done = true;
+    });
+    std::vector<Clock::time_point> refreshed;
+    long seen = before;
+    const bool complete = h.loop.runUntil(
+        [&] {
+            if (live->refreshes() != seen) {
+                seen = live->refreshes();
+                refreshed.push_back(Clock::now());
+            }
+            return done && h.object("Dateilist").list().count() == 10002;
+        },
+        std::chrono::seconds(60));
+    writer.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    ASSERT_TRUE(complete) << h.object("Dateilist").list().count();
+    EXPECT_EQ(h.filesRows().size(), 10002u);
+    ASSERT_FALSE(refreshed.empty());
+    RecordProperty("refreshes", static_cast<int>(refreshed.size()));
+    RecordProperty("milliseconds", static_cast<int>(seconds * 1000));
+    EXPECT_LE(static_cast<double>(refreshed.size()), seconds + 2) << seconds << " s";
+    for (std::size_t i = 1; i < refreshed.size(); ++i)
+        EXPECT_GE(refreshed[i] - refreshed[i - 1], std::chrono::milliseconds(900)) << i;
+}
+
+TEST_F(LiveLists, NoRefreshStartsWhileAMethodRuns) {
+    start();
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    const long before = live->refreshes();
+    // As a method waiting for a message box does, this one runs the event
+    // loop; the change it sees is refreshed only after it ends.
+    h.form().hostEvent([&] {
+        h.dir.write("c/DATA/during.txt", "d");
+        EXPECT_TRUE(h.runUntil([&] { return live->refreshWaiting(); }));
+        EXPECT_EQ(live->refreshes(), before);
+        EXPECT_FALSE(has(h.filesRows(), "during.txt"));
+    });
+    EXPECT_EQ(live->refreshes(), before + 1);
+    EXPECT_TRUE(has(h.filesRows(), "during.txt"));
+}
+
+TEST_F(LiveLists, TextBeingTypedIsNeverWrittenOver) {
+    start();
+    ASSERT_TRUE(form::bindKeys(*h.trovix).ok());
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    engine::Object& dateityp = h.object("Dateityp");
+    engine::Object& currPath = h.object("currPath");
+    // Typed into the chosen path and left there; being typed into the pattern.
+    h.form().typing(currPath, "C:\\DA");
+    h.form().setFocus(dateityp);
+    h.form().typing(dateityp, "*.t");
+    ASSERT_EQ(h.form().focus(), &dateityp);
+
+    h.dir.write("c/DATA/one.txt", "1");
+    ASSERT_TRUE(h.runUntil([&] { return live->postponed() >= 1; }));
+    EXPECT_FALSE(has(h.items("Dateilist"), "one.txt"));
+    EXPECT_EQ(dateityp.typedText(), "*.t");
+
+    h.form().commitTyped(dateityp, "*.txt");  // the pattern's own rebuild shows it
+    EXPECT_TRUE(has(h.items("Dateilist"), "one.txt"));
+    h.dir.write("c/DATA/two.txt", "2");
+    ASSERT_TRUE(h.runUntil([&] { return has(h.items("Dateilist"), "two.txt"); }));
+    EXPECT_EQ(currPath.typedText(), "C:\\DA");
+    EXPECT_EQ(h.value("Dateityp"), "*.txt");
+}
+
+TEST_F(LiveLists, TheShownDirectoryVanishingIsToldOnce) {
+    start();
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    h.doubleClickItem("pathsList", "C:\\DATA\\SUB\\");
+    const Rows files = h.filesRows();
+    std::filesystem::remove_all(h.cRoot + "/DATA/SUB");
+    const std::string told = "The directory C:\\DATA\\SUB\\ is gone: it was removed or moved away";
+    ASSERT_TRUE(h.runUntil([&] { return h.lastStatus() == told; })) << h.lastStatus();
+    EXPECT_EQ(std::count(h.frontEnd.statusLines.begin(), h.frontEnd.statusLines.end(), told), 1);
+    EXPECT_EQ(live->following(), "");  // nothing more can be told of it
+    EXPECT_EQ(h.filesRows(), files);
+
+    // Moving on follows the next directory.
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    h.dir.write("c/DATA/later.txt", "l");
+    ASSERT_TRUE(h.runUntil([&] { return has(h.items("Dateilist"), "later.txt"); }));
+}
+
+// Showing the tables' own directory: a refresh writes its tables there,
+// which is no change of its entries, so it does not refresh again.
+TEST(LiveTables, ARefreshOfTheTablesDirectoryIsNotAChangeOfIt) {
+    FormHarness h("WORK", {{'T', "tables"}});
+    h.useEventLoop();
+    form::FormOptions options;
+    options.events = &h.loop;
+    h.start(options);
+    form::LiveUpdates* live = h.trovix->liveUpdates();
+    h.doubleClickItem("drivesList", "T");
+    ASSERT_EQ(live->following(), h.tablesDir);
+    ASSERT_TRUE(has(h.filesRows(), "DIRS.DB"));
+
+    h.dir.write("tables/notes.txt", "n");
+    ASSERT_TRUE(h.runUntil([&] { return live->refreshes() == 1; }));
+    EXPECT_TRUE(has(h.items("Dateilist"), "notes.txt"));
+    // What the refresh wrote is read and weighed, and comes to nothing.
+    h.loop.runOnce(std::chrono::milliseconds(0));
+    ASSERT_TRUE(h.runUntil([&] { return !live->busy(); }));
+    EXPECT_EQ(live->refreshes(), 1);
+}
+
+TEST_F(LiveLists, NothingIsFollowedBeforeTheFirstListing) {
+    start();
+    EXPECT_EQ(live->following(), "");
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    EXPECT_EQ(live->following(), h.cRoot + "/DATA");
+}
+
+// A mount table as the kernel writes it, with these mount points.
+std::string mountinfo(const std::vector<std::string>& points) {
+    std::string text = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+    int id = 30;
+    for (const std::string& point : points) {
+        text += std::to_string(id) + " 22 8:17 / " + point +
+                " rw,nosuid,nodev shared:9 - vfat /dev/sdb1 rw\n";
+        ++id;
+    }
+    return text;
+}
+
+class LiveDrives : public LiveLists {
+protected:
+    void mountTable(const std::vector<std::string>& points) {
+        std::ofstream(table, std::ios::trunc) << mountinfo(points);
+    }
+    void startWith(const std::vector<std::string>& points) {
+        table = h.dir / "mountinfo";
+        mountTable(points);
+        configured = h.host->driveMap();
+        h.host->setDrives(withVolumes(configured, readMountedVolumes(table)));
+        form::FormOptions options;
+        options.mountTable = table;
+        options.configuredDrives = configured;
+        start(options);
+    }
+    std::string table;
+    DriveMap configured;
+};
+
+TEST_F(LiveDrives, VolumesComeAndGoAndTheDrivesThatStayKeepTheirLetters) {
+    startWith({"/media/u/ONE", "/media/u/TWO"});
+    ASSERT_EQ(h.items("drivesList"), (Rows{"C", "D", "E", "W"}));
+    h.doubleClickItem("drivesList", "C");
+
+    mountTable({"/media/u/TWO", "/run/media/u/THREE", "/mnt/FOUR"});
+    live->mountsChanged();
+    ASSERT_TRUE(h.runUntil([&] { return h.items("drivesList").size() == 5; }));
+    EXPECT_EQ(h.items("drivesList"), (Rows{"C", "D", "E", "F", "W"}));
+    EXPECT_EQ(h.host->driveMap().root('E'), "/media/u/TWO");        // stayed
+    EXPECT_EQ(h.host->driveMap().root('D'), "/run/media/u/THREE");  // the first free letter
+    EXPECT_EQ(h.host->driveMap().root('F'), "/mnt/FOUR");
+    EXPECT_EQ(selected("drivesList"), "C");
+    EXPECT_EQ(h.lastStatus().find("gone"), std::string::npos) << h.lastStatus();
+}
+
+TEST_F(LiveDrives, TheCurrentDrivesVolumeGoingAwayIsSaid) {
+    startWith({"/media/u/ONE", "/media/u/TWO"});
+    h.doubleClickItem("drivesList", "E");
+    ASSERT_EQ(h.value("Verzeichnis"), "E:\\");
+
+    mountTable({"/media/u/ONE"});
+    live->mountsChanged();
+    ASSERT_TRUE(h.runUntil([&] { return h.items("drivesList").size() == 3; }));
+    EXPECT_EQ(h.items("drivesList"), (Rows{"C", "D", "W"}));
+    EXPECT_EQ(h.lastStatus(), "Drive E: is gone: /media/u/TWO is no longer mounted");
+
+    // An unchanged table changes nothing.
+    const std::size_t lines = h.frontEnd.statusLines.size();
+    live->mountsChanged();  // its host event runs at once: no method runs
+    EXPECT_EQ(h.frontEnd.statusLines.size(), lines);
+}
+
+}  // namespace
+}  // namespace trovix::testing
