@@ -115,6 +115,16 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     });
     auto* copy = new QShortcut(QKeySequence::Copy, view_, nullptr, nullptr, Qt::WidgetShortcut);
     connect(copy, &QShortcut::activated, this, &TableWindow::copySelection);
+    auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(reread, &QShortcut::activated, this, [this] {
+        const int table = shown_;
+        shown_ = -1;
+        if (Status s = showTable(table); !s) {
+            shown_ = table;
+            findNote_ = QString::fromStdString(s.error().message());
+            updateFoot();
+        }
+    });
     auto* findKey = new QShortcut(QKeySequence::Find, this);
     connect(findKey, &QShortcut::activated, this, [this] {
         findBar_->show();
