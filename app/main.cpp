@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,11 @@ void showLoadedLibraries() {
     }
 }
 
-int saveScreenshot(QWidget& window, const std::string& file) {
+int saveScreenshot(QWidget& window, trovix::engine::Form& form, const std::string& file) {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+    // The picture shows every list whole, scroll bars included.
+    form.readHeldRows();
     if (!window.grab().save(QString::fromStdString(file), "PNG")) {
         fail("cannot write the screenshot " + file);
         return 1;
@@ -214,7 +217,6 @@ int main(int argc, char** argv) {
 
     QApplication::setApplicationName(QStringLiteral("trovix"));
     QApplication::setApplicationVersion(QStringLiteral(TROVIX_VERSION));
-    QApplication::setWindowIcon(windowIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("trovix"));
 
     // What the host watches (programs it started, the disk) is told on the
@@ -245,7 +247,9 @@ int main(int argc, char** argv) {
     }
 
     form::FormOptions options{playwaveLibrary(*settings)};
-    options.soundAfterPaint = true;
+    // A screenshot has no first paint to wait for: the sound loads beside
+    // the window, and the run ends once it has been asked for.
+    options.soundAfterPaint = !line.screenshot;
     options.events = &events;
     if (settings->autoMount) {
         options.mountTable = kMountTable;
@@ -267,6 +271,11 @@ int main(int argc, char** argv) {
     for (const Error& failure : installFailures)
         host.report(failure);
 
+    // The first paint needs only the rows a list shows; the rest of the
+    // path list's rows are read right after it. A screenshot is taken of
+    // the whole lists at once.
+    if (!line.screenshot)
+        trovix->engineForm().holdListRows();
     if (start)
         trovix->openAndMoveTo(start->dos);
     else
@@ -281,10 +290,19 @@ int main(int argc, char** argv) {
             fail(*start->note);  // a script that started the picker learns it too
         }
     }
-    AfterFirstPaint sound(window, [&trovix] { trovix->startSound(); });
+    // The icon (eight pictures to decode) is the window manager's to show;
+    // it comes after the first paint too, and a screenshot needs none.
+    std::optional<AfterFirstPaint> afterPaint;
+    if (!line.screenshot) {
+        afterPaint.emplace(window, [&trovix] {
+            trovix->engineForm().readHeldRows();
+            QApplication::setWindowIcon(windowIcon());
+            trovix->startSound();
+        });
+    }
     window.show();
     if (line.screenshot) {
-        const int status = saveScreenshot(window, *line.screenshot);
+        const int status = saveScreenshot(window, trovix->engineForm(), *line.screenshot);
         // The sound was asked for while the picture was taken; the run
         // ends once the call has been made, as a run with a window does.
         trovix->waitForSound();

@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     qt::FormWindow window(host, &form::pictureXpm);
     engine::Form* engineForm = nullptr;
     auto scrollAndLeave = [&window, &engineForm] {
+        engineForm->readHeldRows();
         QListView* files = window.page()->listView(engineForm->object("Dateilist"));
         const long long t0 = bench::FirstPaint::now();
         files->scrollToBottom();
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     host.setReporter([&window](const std::string& text) { window.showStatus(text); });
     for (const Error& failure : installFailures)
         host.report(failure);
+    trovix->engineForm().holdListRows();  // as the program does, until the first paint
     if (argc >= 5)
         trovix->openAndMoveTo(argv[4]);
     else

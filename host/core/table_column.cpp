@@ -2,6 +2,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "host/core/table_internal.h"
 #include "host/core/tcursor.h"
@@ -14,8 +16,10 @@ bool tableHeldElsewhere(const Error& error) {
     return error.reason == kHeldReason;
 }
 
-Result<Column> readColumn(const Host& host, std::string_view alias, std::string_view table,
-                          std::string_view field) {
+namespace {
+
+Result<Column> readRows(const Host& host, std::string_view alias, std::string_view table,
+                        std::string_view field, std::optional<std::size_t> limit) {
     std::string bare(alias);
     if (!bare.empty() && bare.front() == ':')
         bare.erase(0, 1);
@@ -38,7 +42,8 @@ Result<Column> readColumn(const Host& host, std::string_view alias, std::string_
     if (col < 0)
         return Error{kReadOp, name, "no field " + quoteId(field)};
     std::string sql = "SELECT " + quoteId(opened->schema.fields[col]) + " FROM " +
-                      quoteId(opened->schema.table) + " ORDER BY seq";
+                      quoteId(opened->schema.table) + " ORDER BY seq" +
+                      (limit ? " LIMIT " + std::to_string(*limit) : "");
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
         return Error{kReadOp, name, sqliteReason(db)};
@@ -48,7 +53,9 @@ Result<Column> readColumn(const Host& host, std::string_view alias, std::string_
     // spares a large list being moved again and again as it grows.
     const std::string count = "SELECT count(*) FROM " + quoteId(opened->schema.table);
     sqlite3_stmt* counting = nullptr;
-    if (sqlite3_prepare_v2(db, count.c_str(), -1, &counting, nullptr) == SQLITE_OK) {
+    if (limit) {
+        out->reserve(*limit);
+    } else if (sqlite3_prepare_v2(db, count.c_str(), -1, &counting, nullptr) == SQLITE_OK) {
         if (sqlite3_step(counting) == SQLITE_ROW)
             out->reserve(static_cast<std::size_t>(
                 std::max<sqlite3_int64>(0, sqlite3_column_int64(counting, 0))));
@@ -64,6 +71,18 @@ Result<Column> readColumn(const Host& host, std::string_view alias, std::string_
     stmt.reset();
     keepIdleTable(*path, std::move(opened).value(), false);
     return Column(std::move(out));
+}
+
+}  // namespace
+
+Result<Column> readColumn(const Host& host, std::string_view alias, std::string_view table,
+                          std::string_view field) {
+    return readRows(host, alias, table, field, std::nullopt);
+}
+
+Result<Column> readColumnStart(const Host& host, std::string_view alias, std::string_view table,
+                               std::string_view field, std::size_t rows) {
+    return readRows(host, alias, table, field, rows);
 }
 
 }  // namespace trovix

@@ -33,6 +33,10 @@ using Column = std::shared_ptr<const std::vector<std::string>>;
 // "directory" (all ignoring case).
 Result<Column> readColumn(const Host& host, std::string_view alias, std::string_view table,
                           std::string_view field);
+// The first `rows` values of that column (all of them when it has fewer; a
+// column the process has just written comes whole).
+Result<Column> readColumnStart(const Host& host, std::string_view alias, std::string_view table,
+                               std::string_view field, std::size_t rows);
 
 // The failure was another program holding the table; nothing was changed.
 bool tableHeldElsewhere(const Error& error);

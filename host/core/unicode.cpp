@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -67,6 +68,31 @@ Collator openCollator(const std::string& locale, UColAttributeValue strength) {
     return Collator(c);
 }
 
+// No contraction made of ASCII alone, and no ASCII character that expands
+// to several collation elements.
+bool singleAsciiCharacters(const UCollator* collator) {
+    UErrorCode status = U_ZERO_ERROR;
+    USet* contractions = uset_openEmpty();
+    USet* expansions = uset_openEmpty();
+    ucol_getContractionsAndExpansions(collator, contractions, expansions, false, &status);
+    bool single = U_SUCCESS(status);
+    for (int32_t i = 0; single && i < uset_getItemCount(contractions); ++i) {
+        UChar32 start = 0, end = 0;
+        UChar text[32];
+        UErrorCode itemStatus = U_ZERO_ERROR;
+        const int32_t length = uset_getItem(contractions, i, &start, &end, text, 32, &itemStatus);
+        if (length <= 0)
+            continue;  // a range of single code points, or too long to be ASCII alone
+        single = !std::all_of(text, text + std::min(length, int32_t{32}),
+                              [](UChar c) { return c < 0x80; });
+    }
+    for (UChar32 c = 0; single && c < 0x80; ++c)
+        single = !uset_contains(expansions, c);
+    uset_close(contractions);
+    uset_close(expansions);
+    return single;
+}
+
 // For each ASCII character: its rank among the primary weights (0: the
 // collation ignores it; the digits share one rank, their runs then going by
 // value) and its rank among the characters of equal primary weight.
@@ -86,11 +112,10 @@ struct Collation {
         collator = openCollator(locale, UCOL_TERTIARY);
         if (!collator)
             return;
-        // A locale that tailors the order (contractions such as "ch" or "aa")
-        // may change how plain ASCII sorts: ICU decides every name there.
-        int32_t rulesLength = 0;
-        ucol_getRules(collator.get(), &rulesLength);
-        if (rulesLength != 0)
+        // Where ASCII letters sort together ("ch" in Czech, "aa" in Danish) or
+        // one letter sorts as several, no table of single characters tells
+        // the order: ICU decides every name there.
+        if (!singleAsciiCharacters(collator.get()))
             return;
         Collator primary = openCollator(locale, UCOL_PRIMARY);
         Collator secondary = openCollator(locale, UCOL_SECONDARY);

@@ -30,6 +30,13 @@ std::optional<ColumnSource> parseDataSource(std::string_view binding) {
                         std::string(rest.substr(0, dot)), std::string(field)};
 }
 
+namespace {
+
+// More than the tallest list shows at once.
+constexpr std::size_t kRowsBeforeFirstPaint = 64;
+
+}  // namespace
+
 void Object::setDataSource(std::string_view binding) {
     Object* target = listObject();
     if (!target)
@@ -38,10 +45,23 @@ void Object::setDataSource(std::string_view binding) {
     target->dataSource_ = dataSource_;
 
     Items items;
+    std::function<Items()> rest;
     if (auto source = parseDataSource(binding)) {
-        auto column = readColumn(form_.host(), source->alias, source->table, source->field);
+        const bool held = form_.holdsListRows();
+        auto column = held ? readColumnStart(form_.host(), source->alias, source->table,
+                                             source->field, kRowsBeforeFirstPaint)
+                           : readColumn(form_.host(), source->alias, source->table, source->field);
         if (column) {
             items = std::move(column).value();
+            if (held && items->size() >= kRowsBeforeFirstPaint) {
+                rest = [&host = form_.host(), source = *source]() -> Items {
+                    auto whole = readColumn(host, source.alias, source.table, source.field);
+                    if (whole)
+                        return std::move(whole).value();
+                    host.report(whole.error());
+                    return nullptr;  // the first rows stay
+                };
+            }
         } else if (tableHeldElsewhere(column.error())) {
             // The table keeps its rows, and so does the list that shows them.
             form_.host().report(column.error());
@@ -56,6 +76,7 @@ void Object::setDataSource(std::string_view binding) {
     }
     // Nothing is selected until a method chooses an item.
     target->list_.replace(std::move(items), 0);
+    target->list_.rest_ = std::move(rest);
 }
 
 }  // namespace trovix::engine

@@ -198,6 +198,14 @@ void Form::hostEvent(std::function<void()> task) {
     drain();
 }
 
+void Form::readHeldRows() {
+    holdRows_ = false;
+    for (const auto& object : objects_) {
+        if (object->kind() == Kind::List)
+            object->list_.items();
+    }
+}
+
 void Form::notifyChanged(const Object& object) {
     frontEnd_.objectChanged(object);
 }
@@ -268,6 +276,7 @@ void Form::openItem(Object& list, long row) {
 
 void Form::asMethod(const std::function<void()>& code) {
     {
+        TableEventScope waits;  // a method's budget, as in run()
         struct Depth {
             int& d;
             explicit Depth(int& depth) : d(depth) { ++d; }

@@ -77,14 +77,22 @@ public:
     void setSelection(long i);                     // clamped to 0..count
     std::string value() const;                     // the selected item's text, "" for none
     void setValue(std::string_view text);          // writes the selected item
-    const Items& items() const { return items_; }
+    const Items& items() const;
+    // What a view shows: the items read so far. A list bound while the form
+    // holds rows back has its first rows only, until anything asks for more.
+    const Items& itemsShown() const { return items_; }
 
 private:
     friend class Object;
     friend class Form;
     void replace(Items items, long selection);
     void changed(const std::string& valueBefore);
-    Items items_ = std::make_shared<const std::vector<std::string>>();
+    // Reads the rows held back, if any, and tells the view.
+    void readRest() const;
+    mutable Items items_ = std::make_shared<const std::vector<std::string>>();
+    // NOTE: the rest is the whole column read again, as the table stands
+    // then, so a list never mixes two states of its table.
+    mutable std::function<Items()> rest_;
     long selection_ = 0;
     Object* owner_ = nullptr;
 };
@@ -243,6 +251,13 @@ public:
     Host& host() const { return host_; }
     FrontEnd& frontEnd() const { return frontEnd_; }
 
+    // While held, a list bound to a table reads its first rows only, enough
+    // for the window's first paint; the rest is read when the list is asked
+    // for anything, or by readHeldRows, which also ends the hold.
+    void holdListRows() { holdRows_ = true; }
+    bool holdsListRows() const { return holdRows_; }
+    void readHeldRows();
+
     // Names ignore case: "Pathslist" and "pathsList" are one object.
     Object* find(std::string_view name) const;
     // For code that names its objects once, at open: aborts with a clear
@@ -363,6 +378,7 @@ private:
 
     Host& host_;
     FrontEnd& frontEnd_;
+    bool holdRows_ = false;
     std::vector<std::unique_ptr<Object>> objects_;
     std::map<std::pair<const Object*, EventKind>, Method> methods_;
     std::deque<std::pair<EventKind, Object*>> queue_;

@@ -8,7 +8,27 @@ namespace trovix::engine {
 // ---- ListState ----
 
 long ListState::count() const {
+    readRest();
     return static_cast<long>(items_->size());
+}
+
+const Items& ListState::items() const {
+    readRest();
+    return items_;
+}
+
+void ListState::readRest() const {
+    if (!rest_)
+        return;
+    const auto rest = std::move(rest_);
+    rest_ = nullptr;
+    Items whole = rest();
+    if (!whole || whole == items_)
+        return;
+    items_ = std::move(whole);
+    // Nothing can have been selected yet: selecting asks for the count.
+    if (owner_)
+        owner_->form().notifyChanged(*owner_);
 }
 
 // NOTE: items are never written in place: the view may hold the previous
@@ -51,6 +71,7 @@ void ListState::setValue(std::string_view text) {
 }
 
 void ListState::replace(Items items, long selection) {
+    rest_ = nullptr;  // rows held back of an earlier binding are not wanted
     const std::string before = value();
     items_ = items ? std::move(items) : std::make_shared<const std::vector<std::string>>();
     selection_ = std::clamp(selection, 0L, count());

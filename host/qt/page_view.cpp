@@ -150,9 +150,9 @@ void PageView::selectTyped(const engine::Object& field) {
 
 void PageView::refreshList(const ListParts& parts) {
     const engine::ListState& state = parts.list->list();
-    const bool newItems = parts.model->items().get() != state.items().get();
+    const bool newItems = parts.model->items().get() != state.itemsShown().get();
     const bool newSelection = parts.model->selection() != state.selection();
-    parts.model->setItems(state.items());
+    parts.model->setItems(state.itemsShown());
     parts.model->setSelection(state.selection());
     if (!newItems && !newSelection)
         return;

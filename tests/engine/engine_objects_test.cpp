@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "host/core/tcursor.h"
@@ -276,6 +277,63 @@ TEST_F(EngineTest, DataSourceShowsTheColumnAsTheTableStandsNow) {
     EXPECT_EQ(list.list().count(), 3);
     list.setDataSource("[:Ostrel:dirs.directory]");
     EXPECT_THAT(*list.list().items(), ElementsAre("C:\\", "C:\\DATA\\", "C:\\DATA\\SUB\\", "D:\\"));
+}
+
+TEST_F(EngineTest, RowsHeldBackForTheFirstPaintComeWholeWhenAskedFor) {
+    std::vector<std::string> rows, later;
+    for (int i = 0; i < 500; ++i) {
+        rows.push_back("C:\\D" + std::to_string(i) + "\\");
+        later.push_back("C:\\E" + std::to_string(i) + "\\");
+    }
+    writeDirs(host_, tmp_.path(), rows);
+    Object& list = form_->object("pathsList");
+    auto refill = [&](const std::vector<std::string>& with) {
+        TCursor tc(host_);
+        ASSERT_TRUE(tc.open(":Ostrel:DIRS.DB"));
+        ASSERT_TRUE(tc.empty());
+        ASSERT_TRUE(tc.edit());
+        for (const auto& r : with) {
+            ASSERT_TRUE(tc.insertRecord());
+            ASSERT_TRUE(tc.setField("directory", r));
+        }
+        ASSERT_TRUE(tc.endEdit());
+    };
+
+    // Held: the view gets the first rows; asking the list for anything
+    // reads the rest, and the view is told.
+    form_->holdListRows();
+    list.setDataSource("[:Ostrel:dirs.directory]");
+    const auto shown = *list.list().itemsShown();
+    ASSERT_LT(shown.size(), rows.size());
+    EXPECT_GE(shown.size(), 20u);
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), rows.begin()));
+    front_.changed.clear();
+    EXPECT_EQ(list.list().count(), 500);
+    EXPECT_EQ(*list.list().itemsShown(), rows);
+    EXPECT_THAT(front_.changed, ElementsAre("pathsList"));
+
+    // The rest is the table as it stands when read: whole, never the first
+    // rows of one listing before the rest of another.
+    list.setDataSource("[:Ostrel:dirs.directory]");
+    refill(later);
+    form_->readHeldRows();
+    EXPECT_FALSE(form_->holdsListRows());
+    EXPECT_EQ(*list.list().itemsShown(), later);
+    EXPECT_EQ(*list.list().items(), later);
+
+    // No hold: the whole column at once, as before.
+    list.setDataSource("[:Ostrel:dirs.directory]");
+    EXPECT_EQ(list.list().itemsShown()->size(), 500u);
+
+    // A table with few rows is whole at once, held or not.
+    refill({"C:\\"});
+    form_->holdListRows();
+    list.setDataSource("[:Ostrel:dirs.directory]");
+    front_.changed.clear();
+    EXPECT_EQ(*list.list().itemsShown(), std::vector<std::string>{"C:\\"});
+    EXPECT_EQ(list.list().count(), 1);
+    EXPECT_TRUE(front_.changed.empty());
+    form_->readHeldRows();
 }
 
 TEST_F(EngineTest, DataSourceThatCannotBeReadIsReportedAndShowsNothing) {
