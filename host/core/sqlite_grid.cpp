@@ -35,7 +35,8 @@ std::string columnText(sqlite3_stmt* s, int column) {
 }
 
 // The key the view's order compares, as one SQL value whose SQLite order
-// is the view's: NULL for an empty value, a number, or folded text.
+// is the view's: NULL for an empty value, a number, or the collation's key
+// as a blob (after numbers, compared by bytes).
 void sortKeyFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     const auto* text = sqlite3_value_text(argv[0]);
     const SortKey key =
@@ -47,7 +48,7 @@ void sortKeyFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     else if (key.rank == 1)
         sqlite3_result_double(context, key.number);
     else
-        sqlite3_result_text(context, key.text.c_str(), static_cast<int>(key.text.size()),
+        sqlite3_result_blob(context, key.text.data(), static_cast<int>(key.text.size()),
                             SQLITE_TRANSIENT);
 }
 
@@ -171,16 +172,16 @@ public:
                              quoteId(name_) + " ORDER BY rowid");
         if (!s)
             return c_->error(name_);
-        std::vector<SortKey> keys;
+        SortKeys keys;
         std::vector<std::int64_t> rowids;
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
             rowids.push_back(sqlite3_column_int64(s.get(), 0));
-            keys.push_back(sortKeyOf(columnText(s.get(), 1)));
+            keys.add(columnText(s.get(), 1));
         }
         if (rc != SQLITE_DONE)
             return c_->error(name_);
-        const auto order = sortedOrder(keys, descending);
+        const auto order = keys.order(descending);
         order_.resize(order.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order_[i] = rowids[order[i]];
