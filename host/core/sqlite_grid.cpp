@@ -370,9 +370,7 @@ public:
             "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT "
             "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type = 'view', rowid");
         if (!s)
-            return Error{
-                kOpenOp, c_->subject,
-                std::string("not a readable SQLite file: ") + sqlite3_errmsg(c_->db.get())};
+            return unreadable();
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
             tables_.push_back(columnText(s.get(), 0));
@@ -380,9 +378,7 @@ public:
             names_.push_back(tables_.back() + (views_.back() ? " (view)" : ""));
         }
         if (rc != SQLITE_DONE)
-            return Error{
-                kOpenOp, c_->subject,
-                std::string("not a readable SQLite file: ") + sqlite3_errmsg(c_->db.get())};
+            return unreadable();
         if (tables_.empty())
             return Error{kOpenOp, c_->subject, "an SQLite file that holds no table"};
         return {};
@@ -397,6 +393,15 @@ public:
     }
 
 private:
+    // A file another program keeps locked is sound, only busy.
+    Error unreadable() const {
+        const int code = sqlite3_errcode(c_->db.get()) & 0xFF;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            return Error{kOpenOp, c_->subject, "another program keeps it locked; try again"};
+        return Error{kOpenOp, c_->subject,
+                     std::string("not a readable SQLite file: ") + sqlite3_errmsg(c_->db.get())};
+    }
+
     std::shared_ptr<Connection> c_;
     std::vector<std::string> tables_, names_;
     std::vector<bool> views_;

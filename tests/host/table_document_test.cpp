@@ -262,6 +262,23 @@ TEST(TableDocument, RefusesFilesThatAreNoTablesSayingWhatTheyAreNot) {
     }
 }
 
+// A file another connection holds locked for writing is busy, not broken;
+// once the lock is gone the same file opens.
+TEST(TableDocument, AFileLockedByAWriterIsBusyNotBroken) {
+    TempDir dir;
+    const std::string file = dir / "BUSY.DB";
+    execute(file, "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('a');");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto doc = openTableDocument(file, "C:\\BUSY.DB");
+    ASSERT_FALSE(doc.ok());
+    EXPECT_EQ(doc.error().reason, "another program keeps it locked; try again");
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_TRUE(openTableDocument(file, "C:\\BUSY.DB").ok());
+}
+
 TEST(TableDocument, RefusesWhatIsNoRegularFile) {
     TempDir dir;
     dir.mkdir("SUB.DB");
