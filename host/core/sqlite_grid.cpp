@@ -398,6 +398,11 @@ private:
         const int code = sqlite3_errcode(c_->db.get()) & 0xFF;
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
             return Error{kOpenOp, c_->subject, "another program keeps it locked; try again"};
+        // Rolling the journal back would write the file.
+        if (sqlite3_extended_errcode(c_->db.get()) == SQLITE_READONLY_ROLLBACK)
+            return Error{kOpenOp, c_->subject,
+                         "a change to it was cut short and its journal is still beside it; it "
+                         "opens once the program that writes it has opened it again"};
         return Error{kOpenOp, c_->subject,
                      std::string("not a readable SQLite file: ") + sqlite3_errmsg(c_->db.get())};
     }
