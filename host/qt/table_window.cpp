@@ -65,6 +65,7 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     chooser_->setAccessibleName(tr("Table"));
 
     view_ = new QTableView(this);
+    view_->setAccessibleName(tr("Rows"));
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -78,6 +79,7 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     findBar_ = new QWidget(this);
     auto* findLabel = new QLabel(tr("Find:"), findBar_);
     find_ = new QLineEdit(findBar_);
+    find_->setAccessibleName(tr("Find"));
     findLabel->setBuddy(find_);
     auto* findLayout = new QHBoxLayout(findBar_);
     findLayout->setContentsMargins(4, 2, 4, 2);
@@ -86,6 +88,7 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     findBar_->hide();
 
     foot_ = new QLabel(this);
+    foot_->setAccessibleName(tr("Row count"));
     foot_->setContentsMargins(4, 2, 4, 2);
 
     auto* layout = new QVBoxLayout(this);
