@@ -150,32 +150,42 @@ Result<std::unique_ptr<DbaseFile>> DbaseFile::open(FileHandle dbf, FileHandle me
     if (!readAt(dbf.get(), kHeaderSize, file->headerLength_ - kHeaderSize, descriptors) ||
         descriptors.size() != file->headerLength_ - kHeaderSize)
         return Error{kOpenOp, subject, "cannot read its header"};
-    std::uint32_t offset = 1;  // after the deletion flag
-    for (std::size_t at = 0; at + kDescriptorSize <= descriptors.size() && descriptors[at] != '\r';
-         at += kDescriptorSize) {
-        const auto* d = reinterpret_cast<const unsigned char*>(descriptors.data() + at);
-        DbaseField field;
-        std::string_view rawName(descriptors.data() + at, 11);
-        rawName = rawName.substr(0, rawName.find('\0'));
-        field.name = file->decoder_->toUtf8(trimBoth(rawName));
-        field.type = static_cast<char>(d[11] >= 'a' && d[11] <= 'z' ? d[11] - 32 : d[11]);
-        field.length = d[16];
-        field.decimals = d[17];
-        // Clipper and FoxPro keep the length of long character fields in
-        // two bytes.
-        if (field.type == 'C') {
-            field.length = le16(d + 16);
-            field.decimals = 0;
+    // Clipper and FoxPro keep the length of a long character field in two
+    // bytes; other writers leave the second as they please, so one byte
+    // is tried where two make the fields wider than the records.
+    auto readFields = [&](bool wideCharacter) -> Status {
+        file->fields_.clear();
+        std::uint32_t offset = 1;  // after the deletion flag
+        for (std::size_t at = 0;
+             at + kDescriptorSize <= descriptors.size() && descriptors[at] != '\r';
+             at += kDescriptorSize) {
+            const auto* d = reinterpret_cast<const unsigned char*>(descriptors.data() + at);
+            DbaseField field;
+            std::string_view rawName(descriptors.data() + at, 11);
+            rawName = rawName.substr(0, rawName.find('\0'));
+            field.name = file->decoder_->toUtf8(trimBoth(rawName));
+            field.type = static_cast<char>(d[11] >= 'a' && d[11] <= 'z' ? d[11] - 32 : d[11]);
+            field.length = d[16];
+            field.decimals = d[17];
+            if (field.type == 'C') {
+                field.length = wideCharacter ? le16(d + 16) : d[16];
+                field.decimals = 0;
+            }
+            field.system = file->visualFoxPro() && (d[18] & 0x01);
+            field.offset = offset;
+            if (field.length == 0)
+                return notSound("its field " + field.name + " is 0 bytes wide");
+            offset += field.length;
+            if (offset > file->recordLength_)
+                return notSound("its fields are wider than its " + number(file->recordLength_) +
+                                "-byte records");
+            file->fields_.push_back(std::move(field));
         }
-        field.system = file->visualFoxPro() && (d[18] & 0x01);
-        field.offset = offset;
-        if (field.length == 0)
-            return notSound("its field " + field.name + " is 0 bytes wide");
-        offset += field.length;
-        if (offset > file->recordLength_)
-            return notSound("its fields are wider than its " + number(file->recordLength_) +
-                            "-byte records");
-        file->fields_.push_back(std::move(field));
+        return {};
+    };
+    if (Status wide = readFields(true); !wide) {
+        if (Status narrow = readFields(false); !narrow)
+            return wide.error();
     }
     if (file->fields_.empty())
         return notSound("its header holds no fields");

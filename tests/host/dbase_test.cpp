@@ -182,6 +182,29 @@ TEST(Dbase, CodePagesNamedByCpgText) {
     EXPECT_EQ(codePageOfDriver(0x00), "");
 }
 
+// A character field longer than 255 keeps its length's second byte where
+// decimals go; a writer that put something else there is read by one byte.
+TEST(Dbase, ReadsLongCharacterFieldsAndOneByteLengths) {
+    TempDir dir;
+    DbfSpec spec;
+    spec.fields = {{"LONG", 'C', 300}, {"N", 'N', 2}};
+    spec.records = {{std::string(299, 'x') + "y", "7"}};
+    dir.write("LONG.DBF", dbfBytes(spec));
+    auto grid = openGrid(dir / "LONG.DBF");
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->columns()[0].type, "C(300) character");
+    EXPECT_THAT(allRows(*grid), ElementsAre(ElementsAre(std::string(299, 'x') + "y", "7")));
+
+    spec.fields = {{"NAME", 'C', 5}, {"N", 'N', 2}};
+    spec.records = {{"abc", "7"}};
+    std::string bytes = dbfBytes(spec);
+    bytes[32 + 17] = 3;  // "decimals" of a character field, as some writers leave them
+    dir.write("ODD.DBF", bytes);
+    grid = openGrid(dir / "ODD.DBF");
+    ASSERT_TRUE(grid);
+    EXPECT_THAT(allRows(*grid), ElementsAre(ElementsAre("abc", "7")));
+}
+
 TEST(Dbase, HidesDeletedRecordsAndCountsThem) {
     TempDir dir;
     DbfSpec spec;
