@@ -18,7 +18,7 @@
 namespace {
 
 struct Figures {
-    std::map<std::string, double> values;  // open, end, page, rss (and paint)
+    std::map<std::string, double> values;  // open, settled, end, page, rss (and more)
 };
 
 Figures runOnce(const std::string& program, const std::string& file) {
@@ -29,12 +29,13 @@ Figures runOnce(const std::string& program, const std::string& file) {
         std::perror("popen");
         std::exit(1);
     }
-    char name[32];
+    char line[256], name[32];
     double value = 0;
-    while (std::fscanf(out, "%31s %lf", name, &value) == 2)
-        f.values[name] = value;
-    const bool complete = f.values.count("open") && f.values.count("end") &&
-                          f.values.count("page") && f.values.count("rss");
+    while (std::fgets(line, sizeof line, out))
+        if (std::sscanf(line, "%31s %lf", name, &value) == 2)
+            f.values[name] = value;
+    const bool complete = f.values.count("open") && f.values.count("settled") &&
+                          f.values.count("end") && f.values.count("page") && f.values.count("rss");
     if (::pclose(out) != 0 || !complete) {
         std::fprintf(stderr, "%s failed on %s\n", program.c_str(), file.c_str());
         std::exit(1);
@@ -154,8 +155,8 @@ int main(int argc, char** argv) {
         root = ::mkdtemp(buffer.data()) ? buffer.data() : pattern;
         removeRoot = true;
     }
-    std::printf("%-8s %9s %10s %10s %6s %7s %11s %8s %9s %8s\n", "file", "rows", "open", "10 rows",
-                "ratio", "target", "peak RSS", "target", "to end", "page");
+    std::printf("%-8s %9s %10s %10s %6s %7s %11s %8s %9s %9s %8s\n", "file", "rows", "open",
+                "10 rows", "ratio", "target", "peak RSS", "target", "settled", "to end", "page");
     for (const std::string kind : {"SQLite", "dBASE"}) {
         const std::string ext = kind == "SQLite" ? ".db" : ".dbf";
         const std::string small = root + "/small" + ext, large = root + "/large" + ext;
@@ -166,23 +167,25 @@ int main(int argc, char** argv) {
             make(large, rows);
         runOnce(program, large);  // the page cache warm for both
         runOnce(program, small);
-        std::vector<double> open, smallOpen, end, page, rss, smallRss;
+        std::vector<double> open, smallOpen, settled, end, page, rss, smallRss;
         for (int r = 0; r < runs; ++r) {
             const Figures s = runOnce(program, small);
             const Figures l = runOnce(program, large);
             smallOpen.push_back(s.values.at("open"));
             smallRss.push_back(s.values.at("rss"));
             open.push_back(l.values.at("open"));
+            settled.push_back(l.values.at("settled"));
             end.push_back(l.values.at("end"));
             page.push_back(l.values.at("page"));
             rss.push_back(l.values.at("rss"));
         }
         const double ratio = median(open) / median(smallOpen);
         const double overIdle = (median(rss) - median(smallRss)) / 1024;
-        std::printf("%-8s %9ld %7.1f ms %7.1f ms %6.2f %7s %8.1f MB %8s %6.1f ms %5.1f ms  %s\n",
-                    kind.c_str(), rows, median(open), median(smallOpen), ratio, "<= 2", overIdle,
-                    "< 100", median(end), *std::max_element(page.begin(), page.end()),
-                    ratio <= 2 && overIdle < 100 ? "pass" : "fail");
+        std::printf(
+            "%-8s %9ld %7.1f ms %7.1f ms %6.2f %7s %8.1f MB %8s %6.1f ms %6.1f ms %5.1f ms  %s\n",
+            kind.c_str(), rows, median(open), median(smallOpen), ratio, "<= 2", overIdle, "< 100",
+            median(settled), median(end), *std::max_element(page.begin(), page.end()),
+            ratio <= 2 && overIdle < 100 ? "pass" : "fail");
         std::fflush(stdout);
     }
     if (removeRoot) {

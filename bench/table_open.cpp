@@ -1,6 +1,7 @@
 // The table view's side of the tables case: opens one table file in the
 // table view window as a double-click does, and reports, in this order:
 //   open MS      from the open's start to the first paint of the window
+//   settled MS   from there until the view knows every row and the count is final
 //   end MS       a jump to the last row, painted
 //   page MS      the slowest of 50 pages up from there, each painted
 //   rss KB       peak resident memory of the process
@@ -12,11 +13,13 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
 #include "bench/first_paint.h"
 #include "host/core/grid.h"
+#include "host/qt/table_model.h"
 #include "host/qt/table_window.h"
 
 namespace {
@@ -47,8 +50,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     qt::TableWindow* w = window.value();
-    bench::FirstPaint painted(*w, [w, t0] {
-        std::printf("open %.3f\n", since(t0));
+    // After the first paint the view hears of every row and the count
+    // settles while idle; the scrolling is measured once it has.
+    long long painted = 0;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [w, &painted, &poll] {
+        if (!w->model()->settled())
+            return;
+        poll.stop();
+        std::printf("settled %.3f\n", since(painted));
         QTableView* view = w->view();
         const long long end = bench::FirstPaint::now();
         view->scrollToBottom();
@@ -68,6 +79,11 @@ int main(int argc, char** argv) {
         std::printf("rss %ld\n", usage.ru_maxrss);
         std::fflush(stdout);
         _exit(0);
+    });
+    bench::FirstPaint firstPaint(*w, [t0, &painted, &poll] {
+        std::printf("open %.3f\n", since(t0));
+        painted = bench::FirstPaint::now();
+        poll.start();
     });
     w->show();
     return application.exec();

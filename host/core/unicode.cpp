@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -67,6 +68,31 @@ Collator openCollator(const std::string& locale, UColAttributeValue strength) {
     return Collator(c);
 }
 
+// No contraction made of ASCII alone, and no ASCII character that expands
+// to several collation elements.
+bool singleAsciiCharacters(const UCollator* collator) {
+    UErrorCode status = U_ZERO_ERROR;
+    USet* contractions = uset_openEmpty();
+    USet* expansions = uset_openEmpty();
+    ucol_getContractionsAndExpansions(collator, contractions, expansions, false, &status);
+    bool single = U_SUCCESS(status);
+    for (int32_t i = 0; single && i < uset_getItemCount(contractions); ++i) {
+        UChar32 start = 0, end = 0;
+        UChar text[32];
+        UErrorCode itemStatus = U_ZERO_ERROR;
+        const int32_t length = uset_getItem(contractions, i, &start, &end, text, 32, &itemStatus);
+        if (length <= 0)
+            continue;  // a range of single code points, or too long to be ASCII alone
+        single = !std::all_of(text, text + std::min(length, int32_t{32}),
+                              [](UChar c) { return c < 0x80; });
+    }
+    for (UChar32 c = 0; single && c < 0x80; ++c)
+        single = !uset_contains(expansions, c);
+    uset_close(contractions);
+    uset_close(expansions);
+    return single;
+}
+
 // For each ASCII character: its rank among the primary weights (0: the
 // collation ignores it; the digits share one rank, their runs then going by
 // value) and its rank among the characters of equal primary weight.
@@ -86,11 +112,10 @@ struct Collation {
         collator = openCollator(locale, UCOL_TERTIARY);
         if (!collator)
             return;
-        // A locale that tailors the order (contractions such as "ch" or "aa")
-        // may change how plain ASCII sorts: ICU decides every name there.
-        int32_t rulesLength = 0;
-        ucol_getRules(collator.get(), &rulesLength);
-        if (rulesLength != 0)
+        // Where ASCII letters sort together ("ch" in Czech, "aa" in Danish) or
+        // one letter sorts as several, no table of single characters tells
+        // the order: ICU decides every name there.
+        if (!singleAsciiCharacters(collator.get()))
             return;
         Collator primary = openCollator(locale, UCOL_PRIMARY);
         Collator secondary = openCollator(locale, UCOL_SECONDARY);
@@ -182,12 +207,21 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
+// Only the lead byte and the second byte's range tell a well-formed
+// sequence from an overlong form, a surrogate or a number past U+10FFFF.
 std::size_t charLength(std::string_view name, std::size_t i) {
-    auto lead = static_cast<unsigned char>(name[i]);
-    std::size_t len = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
-    if (len == 1 || i + len > name.size())
+    const auto lead = static_cast<unsigned char>(name[i]);
+    if (lead < 0xC2 || lead > 0xF4)
         return 1;
-    for (std::size_t k = 1; k < len; ++k) {
+    const std::size_t len = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + len > name.size())
+        return 1;
+    const unsigned char lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    const auto second = static_cast<unsigned char>(name[i + 1]);
+    if (second < lo || second > hi)
+        return 1;
+    for (std::size_t k = 2; k < len; ++k) {
         if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80)
             return 1;
     }

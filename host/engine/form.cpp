@@ -276,6 +276,7 @@ void Form::openItem(Object& list, long row) {
 
 void Form::asMethod(const std::function<void()>& code) {
     {
+        TableEventScope waits;  // a method's budget, as in run()
         struct Depth {
             int& d;
             explicit Depth(int& depth) : d(depth) { ++d; }

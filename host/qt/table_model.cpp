@@ -3,6 +3,7 @@
 #include "host/qt/table_model.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include "host/qt/busy_cursor.h"
@@ -38,7 +39,10 @@ QString firstLine(const QString& text) {
 
 TableModel::TableModel(std::unique_ptr<Grid> grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(std::move(grid)) {
-    count_ = static_cast<int>(grid_->rowCount());
+    // A view keeps some state per row (a million rows cost it several
+    // milliseconds): it hears of the rows past the first screens once it
+    // has painted those.
+    count_ = static_cast<int>(std::min<std::size_t>(grid_->rowCount(), kRowsAtFirst));
     settle_.setInterval(0);
     connect(&settle_, &QTimer::timeout, this, &TableModel::settleCount);
 }
@@ -157,6 +161,9 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
 }
 
 void TableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 && sortColumn_ < 0)
+        return;  // in table order already, as a view asks when sorting is turned on
+    sortColumn_ = column;
     BusyCursor busy;
     emit layoutAboutToBeChanged();
     Status sorted = grid_->sortBy(column, order == Qt::DescendingOrder);
@@ -184,7 +191,21 @@ void TableModel::sort(int column, Qt::SortOrder order) {
 // A slice of counting per pass of the event loop; rows found deleted go at
 // the end, where no row has been shown yet.
 void TableModel::settleCount() {
-    grid_->countMore();
+    if (const int all = static_cast<int>(grid_->rowCount()); all > count_) {
+        beginInsertRows({}, count_, all - 1);
+        count_ = all;
+        endInsertRows();
+        return;  // counting goes on at the next pass
+    }
+    // Slices of a few milliseconds keep the window responsive. Rows found
+    // missing leave the view once the count is final: a view drops rows
+    // at some cost, and rows past the end show empty until then.
+    QElapsedTimer slice;
+    slice.start();
+    while (!grid_->counted() && slice.elapsed() < 5)
+        grid_->countMore();
+    if (!grid_->counted())
+        return;
     // A view told of a removal may read rows, which may find more.
     for (int now = static_cast<int>(grid_->rowCount()); now < count_;
          now = static_cast<int>(grid_->rowCount())) {
@@ -206,7 +227,8 @@ void TableModel::settleCount() {
 
 QString TableModel::footText() const {
     const QLocale locale;
-    QString text = count_ == 1 ? tr("1 row") : tr("%1 rows").arg(locale.toString(count_));
+    const auto rows = static_cast<qulonglong>(grid_->rowCount());
+    QString text = rows == 1 ? tr("1 row") : tr("%1 rows").arg(locale.toString(rows));
     if (!grid_->counted())
         text += tr(" (counting)");
     if (const auto hidden = grid_->hiddenCount(); hidden == 1)

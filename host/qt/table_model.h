@@ -16,6 +16,7 @@ class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kBlockRows = 128;
+    static constexpr std::size_t kRowsAtFirst = 1024;
 
     explicit TableModel(std::unique_ptr<Grid> grid, QObject* parent = nullptr);
 
@@ -61,6 +62,7 @@ private:
     int count_ = 0;
     QTimer settle_;
     bool settling_ = false;
+    int sortColumn_ = -1;
 };
 
 }  // namespace trovix::qt

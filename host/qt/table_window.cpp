@@ -22,6 +22,8 @@ namespace trovix::qt {
 
 namespace {
 
+constexpr int kRowsMeasured = 40;
+
 // Values keep to one cell of tab-separated text.
 QString flattened(QString text) {
     for (QChar& c : text)
@@ -103,13 +105,26 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     layout->addWidget(foot_);
 
     connect(chooser_, &QComboBox::activated, this, [this](int table) {
+        if (table == shown_)
+            return;
         if (Status s = showTable(table); !s) {
+            chooser_->setCurrentIndex(shown_);  // the table shown stays
             findNote_ = QString::fromStdString(s.error().message());
             updateFoot();
         }
     });
     auto* copy = new QShortcut(QKeySequence::Copy, view_, nullptr, nullptr, Qt::WidgetShortcut);
     connect(copy, &QShortcut::activated, this, &TableWindow::copySelection);
+    auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(reread, &QShortcut::activated, this, [this] {
+        const int table = shown_;
+        shown_ = -1;
+        if (Status s = showTable(table); !s) {
+            shown_ = table;
+            findNote_ = QString::fromStdString(s.error().message());
+            updateFoot();
+        }
+    });
     auto* findKey = new QShortcut(QKeySequence::Find, this);
     connect(findKey, &QShortcut::activated, this, [this] {
         findBar_->show();
@@ -152,11 +167,12 @@ Status TableWindow::showTable(int table) {
     view_->setModel(model);
     delete old;
     model_ = model;
+    shown_ = table;
     if (view_->viewport()->isVisible())
         model_->settleWhenIdle();
-    view_->setSortingEnabled(true);
-    // Columns as wide as the first block of rows needs, within reason.
-    view_->horizontalHeader()->setResizeContentsPrecision(TableModel::kBlockRows);
+    view_->setSortingEnabled(true);  // a click on a header sorts, and selects no column
+    // Columns as wide as the rows of a first screen need, within reason.
+    view_->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
     view_->resizeColumnsToContents();
     for (int c = 0; c < model_->columnCount(); ++c)
         view_->setColumnWidth(c, std::min(view_->columnWidth(c), 320));

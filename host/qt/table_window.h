@@ -56,6 +56,7 @@ private:
     QLineEdit* find_ = nullptr;
     QLabel* foot_ = nullptr;
     QString findNote_;
+    int shown_ = -1;  // the chooser's table in the view
 };
 
 }  // namespace trovix::qt

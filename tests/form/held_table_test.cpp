@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "form/keyboard.h"
 #include "host/core/table_wait.h"
 #include "tests/form/harness.h"
 
@@ -71,6 +72,22 @@ TEST_F(HeldTable, EachStepWaitsOneBudgetAndTheTableKeepsItsRows) {
 
     release();
     EXPECT_EQ(h.dirsRows(), (Rows{"C:\\", "C:\\DATA\\"}));
+}
+
+// F5 and the move to a start directory are steps of their own too.
+TEST_F(HeldTable, ARefreshAndAStartDirectoryWaitOneBudgetEach) {
+    h.start();
+    ASSERT_TRUE(form::bindKeys(*h.trovix).ok());
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    waited();
+    hold("DIRS.DB");
+    h.form().keyPress(engine::KeyPress{engine::Key::F5, "", false, 0});
+    EXPECT_GT(waited(), nanoseconds(0));
+    EXPECT_LE(waited(), kTableWaitBudget);
+    h.trovix->moveTo("C:\\DATA\\SUB\\");
+    EXPECT_GT(waited(), nanoseconds(0));
+    EXPECT_LE(waited(), kTableWaitBudget);
+    release();
 }
 
 TEST_F(HeldTable, OpeningTheFormWaitsOneBudgetInAll) {

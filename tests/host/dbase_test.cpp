@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "host/core/codepage.h"
+#include "host/core/unicode.h"
 #include "tests/host/table_document_support.h"
 #include "tests/support/dbase_fixture.h"
+#include "tests/support/in_child.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix::testing {
@@ -246,7 +248,7 @@ TEST(Dbase, SortsNumbersAsNumbersAndDatesAsDates) {
     const std::vector<Case> cases = {
         {1, false, {"c", "A", "B", "b", "a"}},  // empty first, 9 9 10 100, ties in table order
         {1, true, {"a", "b", "A", "B", "c"}},   {2, false, {"a", "A", "c", "b", "B"}},
-        {0, false, {"A", "a", "b", "B", "c"}},  // case ignored, ties in table order
+        {0, false, {"a", "A", "b", "B", "c"}},  // letters first, then case
         {-1, false, {"b", "A", "c", "a", "B"}},
     };
     for (const Case& c : cases) {
@@ -255,6 +257,32 @@ TEST(Dbase, SortsNumbersAsNumbersAndDatesAsDates) {
         ASSERT_TRUE(grid->sortBy(c.column, c.descending).ok());
         EXPECT_EQ(columnOf(allRows(*grid), 0), c.names);
     }
+}
+
+// Text sorts in the user's collation: accents after letters, and in
+// Swedish Ä a letter of its own after Z.
+TEST(Dbase, SortsTextInTheLocalesCollation) {
+    TempDir dir;
+    DbfSpec spec;
+    spec.driver = 0x03;  // CP1252
+    spec.fields = {{"NAME", 'C', 8}};
+    spec.records = {{"Zebra"}, {"\xC4pfel"}, {"apfel"}, {"Apfel"}, {"10"}, {""}};
+    dir.write("W.DBF", dbfBytes(spec));
+    auto orderIn = [&](const char* locale) {
+        return inChild([&] {
+            setenv("LC_ALL", locale, 1);
+            reloadCollation();
+            auto grid = openGrid(dir / "W.DBF");
+            if (!grid || !grid->sortBy(0, false).ok())
+                return std::string("no grid");
+            std::string out;
+            for (const std::string& name : columnOf(allRows(*grid), 0))
+                out += name + "|";
+            return out;
+        });
+    };
+    EXPECT_EQ(orderIn("C.UTF-8"), "|10|apfel|Apfel|Äpfel|Zebra|");
+    EXPECT_EQ(orderIn("sv_SE.UTF-8"), "|10|apfel|Apfel|Zebra|Äpfel|");
 }
 
 TEST(Dbase, AMissingOrBrokenMemoFileLeavesMemosEmpty) {

@@ -82,6 +82,21 @@ TEST(SqliteDocument, ReadsRowsInSeqOrderElseRowidOrder) {
     EXPECT_THAT(columnOf(allRows(*rows), 0), ElementsAre("z", "a", ""));
 }
 
+// The file's name reaches SQLite as a URI: characters that mean something
+// there are escaped, so the file opened is the one named.
+TEST(SqliteDocument, OpensFilesWhoseNamesHoldUriCharacters) {
+    TempDir dir;
+    for (const std::string name : {"50% off?mode=rwc#1.db", "ä ö&x=1.DB", "plain.db"}) {
+        const std::string file = dir / name;
+        execute(file, "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('" + name + "');");
+        const FileSnapshot before = snapshot(file);
+        auto grid = openGrid(file);
+        ASSERT_TRUE(grid) << name;
+        EXPECT_THAT(columnOf(allRows(*grid), 0), ElementsAre(name));
+        EXPECT_EQ(changes(before, snapshot(file)), "") << name;
+    }
+}
+
 // Blocks asked for in any order, as a view scrolls and jumps, give the rows
 // of the table in order.
 TEST(SqliteDocument, BlocksInAnyOrderMatchTheTable) {
@@ -245,6 +260,23 @@ TEST(TableDocument, RefusesFilesThatAreNoTablesSayingWhatTheyAreNot) {
         EXPECT_THAT(doc.error().reason, HasSubstr(c.reason));
         EXPECT_EQ(changes(before, snapshot(file)), "");
     }
+}
+
+// A file another connection holds locked for writing is busy, not broken;
+// once the lock is gone the same file opens.
+TEST(TableDocument, AFileLockedByAWriterIsBusyNotBroken) {
+    TempDir dir;
+    const std::string file = dir / "BUSY.DB";
+    execute(file, "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('a');");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto doc = openTableDocument(file, "C:\\BUSY.DB");
+    ASSERT_FALSE(doc.ok());
+    EXPECT_EQ(doc.error().reason, "another program keeps it locked; try again");
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_TRUE(openTableDocument(file, "C:\\BUSY.DB").ok());
 }
 
 TEST(TableDocument, RefusesWhatIsNoRegularFile) {

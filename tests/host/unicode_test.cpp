@@ -183,6 +183,40 @@ TEST(UnicodeOrder, TheAsciiShortcutAgreesWithTheCollation) {
     EXPECT_EQ(sortedByComparator(names), ascii);
 }
 
+// The same in locales that tailor the order: a letter that sorts apart
+// (Turkish ı and i, Swedish å ä ö), another script first (Russian), letters
+// that sort together (Czech ch, Danish aa), upper case first (Danish).
+TEST(UnicodeOrder, TheAsciiShortcutAgreesWithTheCollationOfEveryLocale) {
+    const std::string alphabet = "aAcChHiIyYvVwWzZ019 _-.";
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<std::size_t> length(0, 6), pick(0, alphabet.size() - 1);
+    Names names;
+    for (int i = 0; i < 5000; ++i) {
+        std::string name;
+        for (std::size_t k = length(rng); k > 0; --k)
+            name += alphabet[pick(rng)];
+        names.push_back(name);
+    }
+    for (const char* locale : {"tr_TR.UTF-8", "sv_SE.UTF-8", "ru_RU.UTF-8", "cs_CZ.UTF-8",
+                               "da_DK.UTF-8", "lt_LT.UTF-8", "es_ES.UTF-8"}) {
+        const std::string problem = testing::inChild([&] {
+            setenv("LC_ALL", locale, 1);
+            reloadCollation();
+            const Names ascii = sortedByListing(names);
+            Names withOthers = names;
+            withOthers.push_back("\xc3\xa9t\xc3\xa9");
+            Names collated = sortedByListing(withOthers);
+            collated.erase(std::find(collated.begin(), collated.end(), "\xc3\xa9t\xc3\xa9"));
+            if (ascii != collated)
+                return std::string("the shortcut and the collation disagree");
+            if (sortedByComparator(names) != ascii)
+                return std::string("the comparator and the listing disagree");
+            return std::string();
+        });
+        EXPECT_EQ(problem, "") << locale;
+    }
+}
+
 // The user's locale decides: in Swedish, Ä is a letter of its own after Z.
 TEST(UnicodeOrder, FollowsTheLocalesCollation) {
     const Names names = {"Zebra", "\xc3\x84pfel", "apple"};

@@ -169,6 +169,8 @@ TEST_F(TableViewWindowTest, AHeaderClickSortsAndASecondReverses) {
     for (const Step& s : steps) {
         clickHeader(w, s.section);
         EXPECT_EQ(columnTexts(w, 0), s.names) << "after a click on " << s.section;
+        EXPECT_TRUE(w->view()->selectionModel()->selection().isEmpty())
+            << "a click that sorts selects no column to copy";
     }
     EXPECT_EQ(w->view()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
@@ -258,6 +260,42 @@ TEST_F(TableViewWindowTest, EveryTableAndViewOfAnSqliteFileCanBeChosen) {
     EXPECT_EQ(columnTexts(w, 0), QStringList({"tea", "bun"}));
 }
 
+// F5 reads the file again: a table another program changed shows as it is now.
+TEST_F(TableViewWindowTest, F5ReadsTheTableAgain) {
+    execute(dir / "LIVE.DB", "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('old');");
+    show();
+    qt::TableWindow* w = openTable("C:\\LIVE.DB");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(columnTexts(w, 0), QStringList({"old"}));
+    execute(dir / "LIVE.DB", "DELETE FROM t; INSERT INTO t VALUES ('new'), ('newer');");
+    w->view()->setFocus();
+    QTest::keyClick(w->view(), Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return w->model()->settled(); }));
+    EXPECT_EQ(columnTexts(w, 0), QStringList({"new", "newer"}));
+    EXPECT_EQ(w->footText(), QStringLiteral("2 rows"));
+}
+
+// A table that cannot be read keeps the one shown and says why at the foot.
+TEST_F(TableViewWindowTest, AChoiceThatCannotBeReadKeepsTheTableShown) {
+    execute(dir / "LOST.DB",
+            "CREATE TABLE gone (x TEXT); CREATE VIEW stale AS SELECT x FROM gone;"
+            "CREATE TABLE kept (y TEXT); INSERT INTO kept VALUES ('here');"
+            "DROP TABLE gone;");
+    show();
+    qt::TableWindow* w = openTable("C:\\LOST.DB");
+    ASSERT_TRUE(w);
+    QComboBox* chooser = w->tableChooser();
+    ASSERT_EQ(chooser->count(), 2);
+    ASSERT_EQ(chooser->itemText(1), QStringLiteral("stale (view)"));
+    chooser->setFocus();
+    QTest::keyClick(chooser, Qt::Key_Down);
+    EXPECT_EQ(chooser->currentIndex(), 0);
+    EXPECT_EQ(columnTexts(w, 0), QStringList({"here"}));
+    EXPECT_TRUE(w->footText().contains(QStringLiteral("stale"))) << w->footText().toStdString();
+    EXPECT_TRUE(w->footText().contains(QStringLiteral("no such table")))
+        << w->footText().toStdString();
+}
+
 // The model's signals stay consistent while the count of a large dBASE
 // file settles and rows found deleted leave at the end.
 TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
@@ -276,7 +314,8 @@ TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
     qt::TableModel model(std::move(grid).value());
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
-    EXPECT_EQ(model.rowCount(), 40000);
+    EXPECT_EQ(model.rowCount(), static_cast<int>(qt::TableModel::kRowsAtFirst))
+        << "the view hears of the rest after its first paint";
     EXPECT_EQ(model.data(model.index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("3"));
     EXPECT_FALSE(model.grid().counted()) << "the rest was read before the first rows";
     model.settleWhenIdle();
