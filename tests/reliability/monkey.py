@@ -79,6 +79,11 @@ class X:
             ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
             ctypes.POINTER(ctypes.c_ulong)]
         self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+        # A window of Trovix may go between two requests (Exit, a box that
+        # closed): an error about it is no fault, and must not end the run.
+        self._ignore = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+            lambda display, error: 0)
+        self.x.XSetErrorHandler(self._ignore)
         self.d = self.x.XOpenDisplay(display.encode())
         if not self.d:
             raise RuntimeError("cannot open display " + display)
@@ -108,9 +113,10 @@ class X:
         self.x.XSync(self.d, 0)
         geometry = [ctypes.c_int() for _ in range(2)]
         child = ctypes.c_ulong()
-        self.x.XTranslateCoordinates(self.d, window, self.root, 4, 4,
-                                     ctypes.byref(geometry[0]), ctypes.byref(geometry[1]),
-                                     ctypes.byref(child))
+        if not self.x.XTranslateCoordinates(self.d, window, self.root, 4, 4,
+                                            ctypes.byref(geometry[0]),
+                                            ctypes.byref(geometry[1]), ctypes.byref(child)):
+            return 0.0  # the window is gone: the run's end shows why
         wx, wy = geometry[0].value, geometry[1].value
         cover = self.x.XCreateSimpleWindow(self.d, self.root, wx, wy, 6, 6, 0, 0, MARK)
         self.x.XMapRaised(self.d, cover)
@@ -247,7 +253,8 @@ def main():
             sessions += 1
             err_path = os.path.join(root, "trovix-%d.err" % sessions)
             with open(err_path, "w") as err:
-                proc = subprocess.Popen([trovix, "--config", config], env=env, cwd=work,
+                proc = subprocess.Popen([trovix, "--config", config, "--start", "C:\\DATA"],
+                                        env=env, cwd=work,
                                         stdout=subprocess.DEVNULL, stderr=err)
             found = run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
                          str(proc.pid), "--name", "^Trovix$"], tool).stdout.split()
@@ -302,14 +309,19 @@ def main():
                                     "%.0f s after: %s" % (sessions, HANG_S, act))
                     break
                 worst = max(worst, answer or 0)
-            if proc.poll() is None and not failures:
+            hung = bool(failures)
+            if proc.poll() is None and not hung:
                 x.close(main_window)  # the end of the run: the window is closed
+            elif hung:
+                proc.kill()  # what it was stuck in is the failure already named
             try:
                 status = proc.wait(timeout=60)
             except subprocess.TimeoutExpired:
                 proc.kill()
                 status = proc.wait()
                 failures.append("session %d: did not end after its window closed" % sessions)
+            if hung:
+                continue
             with open(err_path, errors="replace") as f:
                 text = f.read()
             if any(r in text for r in REPORTS):
