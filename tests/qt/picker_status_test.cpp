@@ -45,6 +45,12 @@ Act keys(std::vector<engine::KeyPress> presses) {
     };
 }
 
+engine::KeyPress press(engine::Key key) {
+    engine::KeyPress k;
+    k.key = key;
+    return k;
+}
+
 engine::KeyPress alt(const char* letter) {
     return {engine::Key::Text, letter, true};
 }
@@ -124,10 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"OkClickedDos", true, click("#Schalter3"), 0, "C:\\DATA\\My Files\\\n"},
         PickCase{"AltO", true, keys({alt("O")}), 0, "C:\\DATA\\My Files\\\n"},
         // Into the parent (the second entry of the path list), then OK.
-        PickCase{"MovedThenOk", false, keys({{engine::Key::Down}, {engine::Key::Enter}, alt("O")}),
+        PickCase{"MovedThenOk", false, keys({press(engine::Key::Down), press(engine::Key::Enter), alt("O")}),
                  0, "@/c/DATA/\n"},
         PickCase{"ExitClicked", false, click("btnExit"), 1, ""},
-        PickCase{"Escape", false, keys({{engine::Key::Escape}}), 1, ""},
+        PickCase{"Escape", false, keys({press(engine::Key::Escape)}), 1, ""},
         PickCase{"AltX", true, keys({alt("X")}), 1, ""},
         PickCase{"WindowClosed", false,
                  [](engine::Form&, qt::FormWindow& window) { window.close(); }, 1, ""},
