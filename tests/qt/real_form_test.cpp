@@ -139,7 +139,7 @@ TEST_F(RealFormTest, TheRightButtonsMenuCopiesAPathAndChangesNothingElse) {
             popup->close();
     });
     // The menu is modal: choose from it once it shows.
-    QTimer::singleShot(0, [&offered] {
+    QTimer::singleShot(0, &bound, [&offered] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
