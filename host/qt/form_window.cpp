@@ -107,6 +107,13 @@ void FormWindow::statusDetail(const std::string& text) {
     status_->setToolTip(shown);
 }
 
+void FormWindow::withdrawStatus(const std::string& text) {
+    if (!line_.withdraw(text))
+        return;
+    status_->clear();
+    status_->setToolTip(QString());
+}
+
 void FormWindow::selectTyped(const engine::Object& field) {
     if (page_)
         page_->selectTyped(field);

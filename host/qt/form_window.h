@@ -54,6 +54,7 @@ public:
                                          const std::vector<std::string>& labels) override;
     void copyText(const std::string& text) override;
     void statusDetail(const std::string& text) override;
+    void withdrawStatus(const std::string& text) override;
     // What decides whether a detail may replace the line; tests set its clock.
     engine::StatusLine& statusRule() { return line_; }
 

@@ -28,6 +28,23 @@ TEST_F(QtWindowTest, HostReportsStayOnTheStatusLineUntilTheNextLine) {
     EXPECT_EQ(window.statusText(), QStringLiteral("Leave File - Trovix"));
 }
 
+// A message withdrawn leaves the line, text and tooltip, only while shown.
+TEST_F(QtWindowTest, AWithdrawnMessageLeavesTheLineOnlyWhileItShows) {
+    show();
+    form->message("No file is listed: the pattern field holds no pattern");
+    form->withdraw("No file is listed: the pattern field holds no pattern");
+    EXPECT_EQ(window.statusText(), QString());
+    auto* line = window.statusBar()->findChild<QLabel*>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->toolTip(), QString());
+
+    form->message("No file is listed: the pattern field holds no pattern");
+    host.report(Error{"Cannot read directory", "Q:\\", "No such file or directory"});
+    form->withdraw("No file is listed: the pattern field holds no pattern");
+    EXPECT_EQ(window.statusText(),
+              QStringLiteral("Cannot read directory Q:\\: No such file or directory"));
+}
+
 TEST_F(QtWindowTest, ALongLineDoesNotWidenTheWindow) {
     show();
     const QSize before = window.size();
