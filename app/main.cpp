@@ -19,9 +19,9 @@
 
 #include "app/command_line.h"
 #include "app/display.h"
+#include "app/picker.h"
 #include "app/start_dir.h"
 #include "form/keyboard.h"
-#include "form/picker.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
 #include "host/core/host.h"
@@ -224,27 +224,7 @@ int main(int argc, char** argv) {
     qt::QtEventLoop events;
     host.setEventLoop(&events);
     qt::FormWindow window(host, &form::pictureXpm);
-    bool answered = false;
-    window.onClosed = [&] {
-        if (!answered)
-            QCoreApplication::exit(line.pick ? 1 : 0);
-        answered = true;
-    };
-    if (line.pick) {
-        window.onFormReturn = [&](const std::string& value) {
-            if (answered)
-                return;
-            auto answer = form::pickerAnswer(host, value, line.dos);
-            if (!answer) {
-                window.showStatus(answer.error().message());  // and the window stays
-                return;
-            }
-            answered = true;
-            std::fputs((*answer + "\n").c_str(), stdout);
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        };
-    }
+    app::endRunOnAnswer(window, host, line.pick, line.dos, stdout);
 
     form::FormOptions options{playwaveLibrary(*settings)};
     // A screenshot has no first paint to wait for: the sound loads beside

@@ -1,9 +1,11 @@
 #!/bin/sh
 # After the main tests: the Debian package built and checked, the slow
-# reliability tests with bounded counts, short fuzz runs, and the whole
-# suite built with AddressSanitizer and UndefinedBehaviorSanitizer. Counts
-# and times can be raised for a long run:
-#   TROVIX_KILLS (100), TROVIX_REFILLS (200), TROVIX_FUZZ_SECONDS (30 per target)
+# reliability tests with bounded counts, short fuzz runs, the whole suite
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, and random
+# actions on that build's window. Counts and times can be raised for a long
+# run:
+#   TROVIX_KILLS (100), TROVIX_REFILLS (200), TROVIX_FUZZ_SECONDS (30 per target),
+#   TROVIX_MONKEY_SECONDS (60); TROVIX_MONKEY_SEED plays a failed stream again
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -36,8 +38,9 @@ ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
 LSAN_OPTIONS=suppressions=$(pwd)/tests/reliability/lsan-suppressions.txt:print_suppressions=0
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
-# PickerDisplayTest starts the program on an Xvfb display with an environment
-# of its own, which carries none of the options above, so libdbus's
-# per-process data would count as a leak there; it runs in the main tests.
-(cd "$asan" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 900 \
-  -E '^PickerDisplayTest[.]')
+# The display tests (the picker on Xvfb) run here too: the programs they
+# start get the options above.
+(cd "$asan" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 900)
+
+step "random actions on the window under the sanitizers: ${TROVIX_MONKEY_SECONDS:-60} s"
+python3 tests/reliability/monkey.py "$asan/bin/trovix"

@@ -70,7 +70,7 @@ public:
         }
         while (!counted())
             scan();
-        std::vector<SortKey> keys;
+        SortKeys keys;
         std::vector<std::uint32_t> records;
         keys.reserve(rowCount());
         records.reserve(rowCount());
@@ -87,11 +87,10 @@ public:
                 if (DbaseFile::isDeleted(record))
                     continue;
                 records.push_back(at + static_cast<std::uint32_t>(i));
-                keys.push_back(
-                    sortKeyOf(file_->cell(record, shown_[static_cast<std::size_t>(column)])));
+                keys.add(file_->cell(record, shown_[static_cast<std::size_t>(column)]));
             }
         }
-        const auto order = sortedOrder(keys, descending);
+        const auto order = keys.order(descending);
         order_.resize(order.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order_[i] = records[order[i]];

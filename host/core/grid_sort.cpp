@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "host/core/text.h"
+#include "host/core/unicode.h"
 
 namespace trovix::detail {
 
@@ -18,24 +19,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && blank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-// ASCII letters and the Latin-1 capitals (two UTF-8 bytes, C3 80 to C3 9E)
-// to lower case; the rest compares by bytes.
-std::string folded(std::string_view text) {
-    std::string out(text);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        auto c = static_cast<unsigned char>(out[i]);
-        if (c >= 'A' && c <= 'Z') {
-            out[i] = static_cast<char>(c + 32);
-        } else if (c == 0xC3 && i + 1 < out.size()) {
-            auto next = static_cast<unsigned char>(out[i + 1]);
-            if (next >= 0x80 && next <= 0x9E && next != 0x97)
-                out[i + 1] = static_cast<char>(next + 32);
-            ++i;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -67,21 +50,36 @@ SortKey sortKeyOf(std::string_view value) {
         return key;
     }
     key.rank = 2;
-    key.text = folded(value);
+    appendCollationKey(value, key.text);
     return key;
 }
 
-std::vector<std::uint32_t> sortedOrder(const std::vector<SortKey>& keys, bool descending) {
-    std::vector<std::uint32_t> order(keys.size());
+void SortKeys::add(std::string_view value) {
+    Key key{0, 0, static_cast<std::uint32_t>(texts_.size()), 0};
+    if (!trimmed(value).empty()) {
+        if (parseNumber(value, key.number)) {
+            key.rank = 1;
+        } else {
+            key.rank = 2;
+            appendCollationKey(value, texts_);
+            key.length = static_cast<std::uint32_t>(texts_.size() - key.at);
+        }
+    }
+    keys_.push_back(key);
+}
+
+std::vector<std::uint32_t> SortKeys::order(bool descending) const {
+    std::vector<std::uint32_t> order(keys_.size());
     std::iota(order.begin(), order.end(), 0u);
+    const std::string_view texts(texts_);
     auto less = [&](std::uint32_t a, std::uint32_t b) {
-        const SortKey& x = keys[a];
-        const SortKey& y = keys[b];
+        const Key& x = keys_[a];
+        const Key& y = keys_[b];
         if (x.rank != y.rank)
             return x.rank < y.rank;
         if (x.rank == 1)
             return x.number < y.number;
-        return x.text < y.text;
+        return texts.substr(x.at, x.length) < texts.substr(y.at, y.length);
     };
     if (descending)
         std::stable_sort(order.begin(), order.end(),

@@ -35,7 +35,8 @@ std::string columnText(sqlite3_stmt* s, int column) {
 }
 
 // The key the view's order compares, as one SQL value whose SQLite order
-// is the view's: NULL for an empty value, a number, or folded text.
+// is the view's: NULL for an empty value, a number, or the collation's key
+// as a blob (after numbers, compared by bytes).
 void sortKeyFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     const auto* text = sqlite3_value_text(argv[0]);
     const SortKey key =
@@ -47,7 +48,7 @@ void sortKeyFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     else if (key.rank == 1)
         sqlite3_result_double(context, key.number);
     else
-        sqlite3_result_text(context, key.text.c_str(), static_cast<int>(key.text.size()),
+        sqlite3_result_blob(context, key.text.data(), static_cast<int>(key.text.size()),
                             SQLITE_TRANSIENT);
 }
 
@@ -130,8 +131,12 @@ public:
         }
         sqlite3_bind_int64(s.get(), 1, countFrom_);
         sqlite3_bind_int64(s.get(), 2, to);
-        if (sqlite3_step(s.get()) != SQLITE_ROW)
-            return;  // busy: the next pass tries again
+        if (sqlite3_step(s.get()) != SQLITE_ROW) {
+            // Locked past the busy wait: the count stays an upper bound
+            // rather than the window waiting again at every pass.
+            counting_ = false;
+            return;
+        }
         const auto present = static_cast<std::size_t>(sqlite3_column_int64(s.get(), 0));
         const auto span = static_cast<std::size_t>(to - countFrom_ + 1);
         count_ -= std::min(count_, span - std::min(span, present));
@@ -171,16 +176,16 @@ public:
                              quoteId(name_) + " ORDER BY rowid");
         if (!s)
             return c_->error(name_);
-        std::vector<SortKey> keys;
+        SortKeys keys;
         std::vector<std::int64_t> rowids;
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
             rowids.push_back(sqlite3_column_int64(s.get(), 0));
-            keys.push_back(sortKeyOf(columnText(s.get(), 1)));
+            keys.add(columnText(s.get(), 1));
         }
         if (rc != SQLITE_DONE)
             return c_->error(name_);
-        const auto order = sortedOrder(keys, descending);
+        const auto order = keys.order(descending);
         order_.resize(order.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order_[i] = rowids[order[i]];
@@ -369,9 +374,7 @@ public:
             "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT "
             "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type = 'view', rowid");
         if (!s)
-            return Error{
-                kOpenOp, c_->subject,
-                std::string("not a readable SQLite file: ") + sqlite3_errmsg(c_->db.get())};
+            return unreadable();
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
             tables_.push_back(columnText(s.get(), 0));
@@ -379,9 +382,7 @@ public:
             names_.push_back(tables_.back() + (views_.back() ? " (view)" : ""));
         }
         if (rc != SQLITE_DONE)
-            return Error{
-                kOpenOp, c_->subject,
-                std::string("not a readable SQLite file: ") + sqlite3_errmsg(c_->db.get())};
+            return unreadable();
         if (tables_.empty())
             return Error{kOpenOp, c_->subject, "an SQLite file that holds no table"};
         return {};
@@ -396,6 +397,20 @@ public:
     }
 
 private:
+    // A file another program keeps locked is sound, only busy.
+    Error unreadable() const {
+        const int code = sqlite3_errcode(c_->db.get()) & 0xFF;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            return Error{kOpenOp, c_->subject, "another program keeps it locked; try again"};
+        // Rolling the journal back would write the file.
+        if (sqlite3_extended_errcode(c_->db.get()) == SQLITE_READONLY_ROLLBACK)
+            return Error{kOpenOp, c_->subject,
+                         "a change to it was cut short and its journal is still beside it; it "
+                         "opens once the program that writes it has opened it again"};
+        return Error{kOpenOp, c_->subject,
+                     std::string("not a readable SQLite file: ") + sqlite3_errmsg(c_->db.get())};
+    }
+
     std::shared_ptr<Connection> c_;
     std::vector<std::string> tables_, names_;
     std::vector<bool> views_;

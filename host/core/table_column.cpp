@@ -18,32 +18,13 @@ bool tableHeldElsewhere(const Error& error) {
 
 namespace {
 
-Result<Column> readRows(const Host& host, std::string_view alias, std::string_view table,
+Result<Column> readFrom(sqlite3* db, const Schema& schema, const std::string& name,
                         std::string_view field, std::optional<std::size_t> limit) {
-    std::string bare(alias);
-    if (!bare.empty() && bare.front() == ':')
-        bare.erase(0, 1);
-    if (!bare.empty() && bare.back() == ':')
-        bare.pop_back();
-    const std::string name = ":" + bare + ":" + std::string(table) + ".db";
-    auto path = tableFile(host, name);
-    if (!path)
-        return path.error();
-    const FileCheck check = checkFile(*path);
-    if (!check.problem) {
-        if (auto remembered = rememberedColumn(check.id, check.stamp, field))
-            return *remembered;
-    }
-    auto opened = openTable(*path, name, false, &check);
-    if (!opened)
-        return opened.error();
-    sqlite3* db = opened->db.get();
-    int col = fieldIndex(opened->schema.fields, field);
+    int col = fieldIndex(schema.fields, field);
     if (col < 0)
         return Error{kReadOp, name, "no field " + quoteId(field)};
-    std::string sql = "SELECT " + quoteId(opened->schema.fields[col]) + " FROM " +
-                      quoteId(opened->schema.table) + " ORDER BY seq" +
-                      (limit ? " LIMIT " + std::to_string(*limit) : "");
+    std::string sql = "SELECT " + quoteId(schema.fields[col]) + " FROM " + quoteId(schema.table) +
+                      " ORDER BY seq" + (limit ? " LIMIT " + std::to_string(*limit) : "");
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
         return Error{kReadOp, name, sqliteReason(db)};
@@ -51,7 +32,7 @@ Result<Column> readRows(const Host& host, std::string_view alias, std::string_vi
     auto out = std::make_shared<std::vector<std::string>>();
     // Counting first costs a walk over pages the read needs anyway, and
     // spares a large list being moved again and again as it grows.
-    const std::string count = "SELECT count(*) FROM " + quoteId(opened->schema.table);
+    const std::string count = "SELECT count(*) FROM " + quoteId(schema.table);
     sqlite3_stmt* counting = nullptr;
     if (limit) {
         out->reserve(*limit);
@@ -68,9 +49,38 @@ Result<Column> readRows(const Host& host, std::string_view alias, std::string_vi
     }
     if (rc != SQLITE_DONE)
         return Error{kReadOp, name, sqliteReason(db)};
-    stmt.reset();
-    keepIdleTable(*path, std::move(opened).value(), false);
     return Column(std::move(out));
+}
+
+Result<Column> readRows(const Host& host, std::string_view alias, std::string_view table,
+                        std::string_view field, std::optional<std::size_t> limit) {
+    std::string bare(alias);
+    if (!bare.empty() && bare.front() == ':')
+        bare.erase(0, 1);
+    if (!bare.empty() && bare.back() == ':')
+        bare.pop_back();
+    const std::string name = ":" + bare + ":" + std::string(table) + ".db";
+    auto path = tableFile(host, name);
+    if (!path)
+        return path.error();
+    const FileCheck check = checkFile(*path);
+    if (!check.problem) {
+        if (auto remembered = rememberedColumn(check.id, check.stamp, field))
+            return *remembered;
+    }
+    if (!check.problem) {
+        // A cursor of ours with the file open and no transaction running
+        // reads the same committed rows: its connection serves.
+        if (auto lent = lentConnection(*path, check.id))
+            return readFrom(lent->db, *lent->schema, name, field, limit);
+    }
+    auto opened = openTable(*path, name, false, &check);
+    if (!opened)
+        return opened.error();
+    auto column = readFrom(opened->db.get(), opened->schema, name, field, limit);
+    if (column)
+        keepIdleTable(*path, std::move(opened).value(), false);
+    return column;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Connections of closed cursors and finished reads, kept while their table
 // file stands as they left it: the next cursor or list on that table takes
-// one instead of opening the file and reading its schema again.
+// one instead of opening the file and reading its schema again. And the
+// connections of open cursors, which a list's read may share.
 #include <sqlite3.h>
 
 #include <vector>
@@ -74,6 +75,56 @@ void keepIdleTable(const std::string& path, OpenTable table, bool forWriting) {
 
 void dropIdleTables() {
     idle().clear();
+}
+
+namespace {
+
+struct Lent {
+    const void* owner;
+    std::string path;
+    std::pair<dev_t, ino_t> id;
+    LentConnection connection;
+};
+
+std::vector<Lent>& lent() {
+    static std::vector<Lent> open;
+    return open;
+}
+
+}  // namespace
+
+void lendConnection(const void* owner, const std::string& path, std::pair<dev_t, ino_t> id,
+                    sqlite3* db, const Schema* schema) {
+    withdrawConnection(owner);
+    lent().push_back(Lent{owner, path, id, LentConnection{db, schema}});
+}
+
+void withdrawConnection(const void* owner) {
+    auto& open = lent();
+    std::erase_if(open, [owner](const Lent& l) { return l.owner == owner; });
+}
+
+namespace {
+
+bool running(sqlite3* db) {
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
+        if (sqlite3_stmt_busy(s))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<LentConnection> lentConnection(const std::string& path, std::pair<dev_t, ino_t> id) {
+    for (const Lent& l : lent()) {
+        // The same file still, and nothing of the cursor's own under way:
+        // a transaction would show rows not yet committed.
+        if (l.path == path && l.id == id && sqlite3_get_autocommit(l.connection.db) &&
+            !running(l.connection.db))
+            return l.connection;
+    }
+    return std::nullopt;
 }
 
 }  // namespace trovix::detail

@@ -115,6 +115,17 @@ std::optional<OpenTable> takeIdleTable(const std::string& path, const FileStamp&
                                        bool forWriting);
 void dropIdleTables();
 
+// The connections of open cursors, which a read of a whole column may use
+// while the cursor runs no transaction and no statement.
+struct LentConnection {
+    sqlite3* db;
+    const Schema* schema;
+};
+void lendConnection(const void* owner, const std::string& path, std::pair<dev_t, ino_t> id,
+                    sqlite3* db, const Schema* schema);
+void withdrawConnection(const void* owner);
+std::optional<LentConnection> lentConnection(const std::string& path, std::pair<dev_t, ino_t> id);
+
 int fieldIndex(const std::vector<std::string>& fields, std::string_view name);
 
 }  // namespace trovix::detail

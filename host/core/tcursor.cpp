@@ -69,11 +69,13 @@ bool TCursor::open(std::string_view name) {
         t.at = Impl::At::Row;
         t.seq = t.blockSeqs[0];
     }
+    lendConnection(&t, t.path, t.fileId, t.db.get(), &t.schema);
     return true;
 }
 
 void TCursor::close() {
     Impl& t = *impl_;
+    withdrawConnection(&t);
     if (!t.db)
         return;
     bool sound = true;

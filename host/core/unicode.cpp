@@ -207,12 +207,21 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
+// Only the lead byte and the second byte's range tell a well-formed
+// sequence from an overlong form, a surrogate or a number past U+10FFFF.
 std::size_t charLength(std::string_view name, std::size_t i) {
-    auto lead = static_cast<unsigned char>(name[i]);
-    std::size_t len = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
-    if (len == 1 || i + len > name.size())
+    const auto lead = static_cast<unsigned char>(name[i]);
+    if (lead < 0xC2 || lead > 0xF4)
         return 1;
-    for (std::size_t k = 1; k < len; ++k) {
+    const std::size_t len = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + len > name.size())
+        return 1;
+    const unsigned char lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    const auto second = static_cast<unsigned char>(name[i + 1]);
+    if (second < lo || second > hi)
+        return 1;
+    for (std::size_t k = 2; k < len; ++k) {
         if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80)
             return 1;
     }

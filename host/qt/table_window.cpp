@@ -65,6 +65,7 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     chooser_->setAccessibleName(tr("Table"));
 
     view_ = new QTableView(this);
+    view_->setAccessibleName(tr("Rows"));
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -78,6 +79,7 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     findBar_ = new QWidget(this);
     auto* findLabel = new QLabel(tr("Find:"), findBar_);
     find_ = new QLineEdit(findBar_);
+    find_->setAccessibleName(tr("Find"));
     findLabel->setBuddy(find_);
     auto* findLayout = new QHBoxLayout(findBar_);
     findLayout->setContentsMargins(4, 2, 4, 2);
@@ -86,6 +88,7 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     findBar_->hide();
 
     foot_ = new QLabel(this);
+    foot_->setAccessibleName(tr("Row count"));
     foot_->setContentsMargins(4, 2, 4, 2);
 
     auto* layout = new QVBoxLayout(this);
@@ -115,6 +118,16 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     });
     auto* copy = new QShortcut(QKeySequence::Copy, view_, nullptr, nullptr, Qt::WidgetShortcut);
     connect(copy, &QShortcut::activated, this, &TableWindow::copySelection);
+    auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(reread, &QShortcut::activated, this, [this] {
+        const int table = shown_;
+        shown_ = -1;
+        if (Status s = showTable(table); !s) {
+            shown_ = table;
+            findNote_ = QString::fromStdString(s.error().message());
+            updateFoot();
+        }
+    });
     auto* findKey = new QShortcut(QKeySequence::Find, this);
     connect(findKey, &QShortcut::activated, this, [this] {
         findBar_->show();

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "tests/form/harness.h"
+#include "tests/support/in_child.h"
 
 namespace trovix::testing {
 namespace {
@@ -54,6 +55,8 @@ TEST_F(ErrorMessages, ATableThatCannotBeOpened) {
 // Root reads every directory, so the reading is done by a child that has
 // given up root.
 TEST_F(ErrorMessages, ADirectoryThatCannotBeRead) {
+    if (::geteuid() == 0 && !canBecomeNobody())
+        GTEST_SKIP() << "root reads every directory, and changing the user id is refused here";
     ::chmod((h.cRoot + "/DATA/LOCKED").c_str(), 0);
     std::function<void()> asUser = [] {};
     if (::geteuid() == 0) {

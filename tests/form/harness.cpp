@@ -154,15 +154,22 @@ std::vector<std::string> FormHarness::rows(const std::string& file, const std::s
 
 void FormHarness::setDirsRows(const std::vector<std::string>& rows) {
     TCursor tc(*host);
-    tc.open(":Ostrel:DIRS.DB");
-    tc.empty();
-    tc.edit();
+    // A fixture that is not what the test thinks it is ends the test.
+    auto check = [](bool done, const std::string& step) {
+        if (!done)
+            throw std::runtime_error("setDirsRows: " + step + " failed");
+    };
+    check(tc.open(":Ostrel:DIRS.DB"), "open");
+    check(tc.empty(), "empty");
+    check(tc.edit(), "edit");
     for (const auto& r : rows) {
-        tc.insertRecord();
-        tc.setField("directory", r);
+        check(tc.insertRecord(), "insert");
+        check(tc.setField("directory", r), "setField " + r);
     }
-    tc.endEdit();
+    check(tc.endEdit(), "endEdit");
     tc.close();
+    if (dirsRows() != rows)
+        throw std::runtime_error("setDirsRows: the table holds other rows");
 }
 
 }  // namespace trovix::testing

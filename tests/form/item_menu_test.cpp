@@ -10,6 +10,7 @@
 
 #include "form/keyboard.h"
 #include "tests/form/harness.h"
+#include "tests/support/guards.h"
 
 namespace trovix::testing {
 namespace {
@@ -162,8 +163,6 @@ TEST_F(ItemMenus, TheMenuKeyOpensTheMenuOfTheSelectedItem) {
 class Details : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
         h.dir.mkdir("c/DATA/SUB");
         h.dir.mkdir("c/DATA/OTHER");
         h.dir.write("c/DATA/BIG.DAT", std::string(12345, 'b'));
@@ -176,10 +175,6 @@ protected:
         h.start();
         ASSERT_TRUE(form::bindKeys(*h.trovix).ok());
     }
-    void TearDown() override {
-        unsetenv("TZ");
-        tzset();
-    }
     static void setTime(const std::string& path, std::time_t when) {
         const timespec times[2] = {{when, 0}, {when, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
@@ -187,6 +182,7 @@ protected:
     std::string lastDetail() {
         return h.frontEnd.details.empty() ? "(none)" : h.frontEnd.details.back();
     }
+    EnvironmentGuard utc{"TZ", "UTC"};  // before the harness, and gone after it
     FormHarness h;
 };
 

@@ -3,9 +3,9 @@
 // stand-in programs that record the arguments they get.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <ostream>
 
 #include <cctype>
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/form/harness.h"
+#include "tests/support/guards.h"
 
 namespace trovix::testing {
 namespace {
@@ -105,7 +106,9 @@ struct AssociationCase {
     Args argsBeforePath;
 };
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const AssociationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AssociationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Association : public Opening, public ::testing::WithParamInterface<AssociationCase> {};
 
@@ -127,23 +130,22 @@ INSTANTIATE_TEST_SUITE_P(
                       AssociationCase{"NoPlaceholder", "x.whole", "view.exe", {}},
                       AssociationCase{"QuotedProgramWithSpaces", "x.sp", "viewer", {}},
                       AssociationCase{"LowerCaseExtension", "readme.txt", "notepad.exe", {}},
-                      AssociationCase{"HostileName", "a$(touch x);b 'c\".txt", "notepad.exe",
-                                      {}},
+                      AssociationCase{"HostileName", "a$(touch x);b 'c\".txt", "notepad.exe", {}},
                       AssociationCase{"LeadingDash", "-rf.txt", "notepad.exe", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With real processes: the stand-in records its arguments in the log.
 TEST_F(Opening, HostileNameRunsNothingElse) {
     const std::string logs = h.dir.mkdir("logs");
-    setenv("TROVIX_STUB_LOG", logs.c_str(), 1);
+    const EnvironmentGuard logGuard("TROVIX_STUB_LOG", logs);
     h.launchForReal();
-    // Programs start in this process's directory: a command run by mistake
-    // would leave its marker there.
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(h.dir.path());
     const std::string name = "a$(touch M);touch N;`touch O`.txt";
-    openFile(name);
-    std::filesystem::current_path(previous);
+    {
+        // Programs start in this process's directory: a command run by
+        // mistake would leave its marker there.
+        const WorkingDirectoryGuard inFixture(h.dir.path());
+        openFile(name);
+    }
     // One record: the arguments, each ended by a NUL, then a newline.
     const std::string log = logs + "/notepad.exe.log";
     const std::string record = hostPath(name) + std::string(1, '\0') + "\n";
@@ -152,7 +154,6 @@ TEST_F(Opening, HostileNameRunsNothingElse) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         text = readFile(log);
     }
-    unsetenv("TROVIX_STUB_LOG");
     EXPECT_EQ(text, record);
     EXPECT_TRUE(h.launched.empty());
     for (const char* marker : {"M", "N", "O", "x"}) {
@@ -170,8 +171,7 @@ TEST_P(Viewer, TakesAFileWithNoAssociationWithThePathAsItsOneArgument) {
     EXPECT_TRUE(h.frontEnd.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Viewer,
-                         ::testing::Values("photo.xyz", "READ", "two.dots.xyz"),
+INSTANTIATE_TEST_SUITE_P(Files, Viewer, ::testing::Values("photo.xyz", "READ", "two.dots.xyz"),
                          [](const auto& info) {
                              std::string n;
                              for (const char* c = info.param; *c; ++c)
@@ -192,7 +192,9 @@ struct DocumentCase {
     Document kind;
 };
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const DocumentCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class HostDocument : public Opening, public ::testing::WithParamInterface<DocumentCase> {};
 
@@ -246,7 +248,9 @@ struct MissingEditorCase {
     Args args;
 };
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const MissingEditorCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const MissingEditorCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class MissingEditor : public Opening, public ::testing::WithParamInterface<MissingEditorCase> {};
 
@@ -285,7 +289,6 @@ TEST_F(Opening, FileDeletedAfterTheListWasBuiltIsAnErrorAndNothingElse) {
     EXPECT_TRUE(h.frontEnd.opened.empty());
 }
 
-
 // A name is opened as itself: `*` and `?` in it are characters, so neither
 // its existence nor its type can come from another file the name would
 // match as a pattern.
@@ -296,7 +299,9 @@ struct LiteralNameCase {
     bool removedBeforeClick;
     const char* program;  // what gets the clicked file; "" when the Error box shows
 };
-void PrintTo(const LiteralNameCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const LiteralNameCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class LiteralName : public Opening, public ::testing::WithParamInterface<LiteralNameCase> {};
 

@@ -10,6 +10,7 @@
 
 #include "form/methods.h"
 #include "tests/form/harness.h"
+#include "tests/support/guards.h"
 #include "tests/support/in_child.h"
 
 namespace trovix::testing {
@@ -17,11 +18,7 @@ namespace {
 
 class StartUpSound : public ::testing::Test {
 protected:
-    void SetUp() override {
-        log = h.dir / "playwav.log";
-        setenv("TROVIX_TEST_LIB_LOG", log.c_str(), 1);
-    }
-    void TearDown() override { unsetenv("TROVIX_TEST_LIB_LOG"); }
+    void SetUp() override { setenv("TROVIX_TEST_LIB_LOG", log.c_str(), 1); }
 
     // The sound is asked for off the window's thread: the calls so far,
     // once the form's call has been made.
@@ -32,8 +29,9 @@ protected:
         return splitTerminated(readFile(log), '\n');
     }
 
+    EnvironmentGuard logGuard{{"TROVIX_TEST_LIB_LOG"}};
     FormHarness h;
-    std::string log;
+    std::string log = h.dir / "playwav.log";
 };
 
 TEST_F(StartUpSound, PlaysOncePerOpeningWithTheSoundsHostPath) {
@@ -101,16 +99,16 @@ TEST_F(StartUpSound, NoSoundFileMeansNoCallAndTheFormStillCloses) {
 }
 
 TEST_F(StartUpSound, LibraryPlantedInTheWorkingDirectoryIsNeverLoaded) {
-    const auto previous = std::filesystem::current_path();
     const std::string work = h.cRoot + "/WORK";
     for (const char* planted : {"libplaywave.so", "playwave.so", "PLAYWAVE.DLL", "playwave"}) {
         std::filesystem::copy_file(TROVIX_TEST_LIB, work + "/" + planted);
     }
-    std::filesystem::current_path(work);
-    h.start({});                  // no installed library
-    h.start({"libplaywave.so"});  // a relative name is refused, not searched
-    h.start({"./playwave.so"});
-    std::filesystem::current_path(previous);
+    {
+        const WorkingDirectoryGuard inWork(work);
+        h.start({});                  // no installed library
+        h.start({"libplaywave.so"});  // a relative name is refused, not searched
+        h.start({"./playwave.so"});
+    }
     EXPECT_TRUE(played().empty());
     EXPECT_TRUE(h.trovix->methods().ThisForm.attached());
 }
@@ -119,9 +117,9 @@ TEST_F(StartUpSound, MissingLibraryOrFunctionIsSilent) {
     h.start({h.dir / "no-such-library.so"});
     h.start({TROVIX_STUB_PROGRAM});  // not a library at all
     EXPECT_TRUE(played().empty());
-    for (const auto& line : h.frontEnd.statusLines) {
-        EXPECT_EQ(line.find("playwave"), std::string::npos) << line;
-    }
+    EXPECT_EQ(h.frontEnd.statusLines, std::vector<std::string>{});
+    EXPECT_EQ(h.frontEnd.boxes, std::vector<RecordingFrontEnd::Box>{});
+    EXPECT_TRUE(h.trovix->methods().ThisForm.attached());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "form/keyboard.h"
 #include "tests/form/harness.h"
+#include "tests/support/guards.h"
 
 namespace trovix::testing {
 namespace {
@@ -100,9 +101,10 @@ TEST_P(TypedPath, EndsAsTheDoubleClickOnItsEntry) {
     std::string text = c.typed;
     if (text.rfind("HOST", 0) == 0)
         text = typed.h.cRoot + text.substr(4);
-    setenv("HOME", (typed.h.cRoot + "/DATA").c_str(), 1);
-    typed.typeAndEnter(text);
-    unsetenv("HOME");
+    {
+        const EnvironmentGuard home("HOME", typed.h.cRoot + "/DATA");
+        typed.typeAndEnter(text);
+    }
     clicked.h.doubleClickItem("pathsList", c.entry);
 
     EXPECT_EQ(typed.outcome(), clicked.outcome());

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "host/core/codepage.h"
+#include "host/core/unicode.h"
 #include "tests/host/table_document_support.h"
 #include "tests/support/dbase_fixture.h"
+#include "tests/support/in_child.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix::testing {
@@ -180,6 +182,29 @@ TEST(Dbase, CodePagesNamedByCpgText) {
     EXPECT_EQ(codePageOfDriver(0x00), "");
 }
 
+// A character field longer than 255 keeps its length's second byte where
+// decimals go; a writer that put something else there is read by one byte.
+TEST(Dbase, ReadsLongCharacterFieldsAndOneByteLengths) {
+    TempDir dir;
+    DbfSpec spec;
+    spec.fields = {{"LONG", 'C', 300}, {"N", 'N', 2}};
+    spec.records = {{std::string(299, 'x') + "y", "7"}};
+    dir.write("LONG.DBF", dbfBytes(spec));
+    auto grid = openGrid(dir / "LONG.DBF");
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->columns()[0].type, "C(300) character");
+    EXPECT_THAT(allRows(*grid), ElementsAre(ElementsAre(std::string(299, 'x') + "y", "7")));
+
+    spec.fields = {{"NAME", 'C', 5}, {"N", 'N', 2}};
+    spec.records = {{"abc", "7"}};
+    std::string bytes = dbfBytes(spec);
+    bytes[32 + 17] = 3;  // "decimals" of a character field, as some writers leave them
+    dir.write("ODD.DBF", bytes);
+    grid = openGrid(dir / "ODD.DBF");
+    ASSERT_TRUE(grid);
+    EXPECT_THAT(allRows(*grid), ElementsAre(ElementsAre("abc", "7")));
+}
+
 TEST(Dbase, HidesDeletedRecordsAndCountsThem) {
     TempDir dir;
     DbfSpec spec;
@@ -246,7 +271,7 @@ TEST(Dbase, SortsNumbersAsNumbersAndDatesAsDates) {
     const std::vector<Case> cases = {
         {1, false, {"c", "A", "B", "b", "a"}},  // empty first, 9 9 10 100, ties in table order
         {1, true, {"a", "b", "A", "B", "c"}},   {2, false, {"a", "A", "c", "b", "B"}},
-        {0, false, {"A", "a", "b", "B", "c"}},  // case ignored, ties in table order
+        {0, false, {"a", "A", "b", "B", "c"}},  // letters first, then case
         {-1, false, {"b", "A", "c", "a", "B"}},
     };
     for (const Case& c : cases) {
@@ -255,6 +280,32 @@ TEST(Dbase, SortsNumbersAsNumbersAndDatesAsDates) {
         ASSERT_TRUE(grid->sortBy(c.column, c.descending).ok());
         EXPECT_EQ(columnOf(allRows(*grid), 0), c.names);
     }
+}
+
+// Text sorts in the user's collation: accents after letters, and in
+// Swedish Ä a letter of its own after Z.
+TEST(Dbase, SortsTextInTheLocalesCollation) {
+    TempDir dir;
+    DbfSpec spec;
+    spec.driver = 0x03;  // CP1252
+    spec.fields = {{"NAME", 'C', 8}};
+    spec.records = {{"Zebra"}, {"\xC4pfel"}, {"apfel"}, {"Apfel"}, {"10"}, {""}};
+    dir.write("W.DBF", dbfBytes(spec));
+    auto orderIn = [&](const char* locale) {
+        return inChild([&] {
+            setenv("LC_ALL", locale, 1);
+            reloadCollation();
+            auto grid = openGrid(dir / "W.DBF");
+            if (!grid || !grid->sortBy(0, false).ok())
+                return std::string("no grid");
+            std::string out;
+            for (const std::string& name : columnOf(allRows(*grid), 0))
+                out += name + "|";
+            return out;
+        });
+    };
+    EXPECT_EQ(orderIn("C.UTF-8"), "|10|apfel|Apfel|Äpfel|Zebra|");
+    EXPECT_EQ(orderIn("sv_SE.UTF-8"), "|10|apfel|Apfel|Zebra|Äpfel|");
 }
 
 TEST(Dbase, AMissingOrBrokenMemoFileLeavesMemosEmpty) {

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "host/core/file_facts.h"
+#include "tests/support/guards.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix {
@@ -26,14 +27,13 @@ TEST(FileFacts, SizesInDecimalUnitsWithOneDecimal) {
 }
 
 TEST(FileFacts, TimesToTheMinuteInLocalTime) {
+    const testing::EnvironmentGuard zone({"TZ"});
     setenv("TZ", "UTC", 1);
     tzset();
     const std::string utc = formatTime(1798108260);  // 24.12.2026 10:31:00 UTC
     setenv("TZ", "Asia/Kolkata", 1);
     tzset();
     const std::string kolkata = formatTime(1798108260);
-    unsetenv("TZ");
-    tzset();
     EXPECT_EQ(utc.substr(utc.size() - 6), " 10:31") << utc;
     EXPECT_EQ(kolkata.substr(kolkata.size() - 6), " 16:01") << kolkata;
 }

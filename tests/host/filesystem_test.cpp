@@ -3,10 +3,12 @@
 #include "host/core/filesystem.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -15,6 +17,7 @@
 
 #include "host/core/host.h"
 #include "host/core/settings.h"
+#include "tests/support/in_child.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix {
@@ -137,11 +140,21 @@ TEST_F(FileSystemTest, ADriveRootHasNoEntryForItself) {
 TEST_F(FileSystemTest, NeverDeliversTheParentEntry) {
     Host host(settingsFor(t), t.path());
     FileSystem fs(host);
-    for (const char* pattern : {"C:\\DATA\\*.*", "C:\\DATA\\.*", "C:\\DATA\\..", "C:\\*.*"}) {
-        for (const auto& name : searchAll(fs, pattern)) {
-            EXPECT_EQ(name.find(".."), std::string::npos) << pattern << " gave " << name;
-            EXPECT_NE(name, "C:\\") << pattern;
-        }
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* pattern;
+        Names names;
+    } cases[] = {
+        {"C:\\DATA\\*.*",
+         {"C:\\DATA", "C:\\DATA\\alpha", "C:\\DATA\\File1.TXT", "C:\\DATA\\file2.txt",
+          "C:\\DATA\\file10.txt", "C:\\DATA\\notes", "C:\\DATA\\SUB"}},
+        {"C:\\DATA\\.*", {"C:\\DATA"}},  // the directory itself, never its parent
+        {"C:\\DATA\\..", {}},
+        {"C:\\*.*", {"C:\\d", "C:\\DATA", "C:\\README.TXT"}},  // a root has no entry of itself
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(searchAll(fs, c.pattern), c.names) << c.pattern;
+        EXPECT_FALSE(fs.lastError().has_value()) << c.pattern;
     }
 }
 
@@ -185,14 +198,19 @@ TEST_F(FileSystemTest, ANameHoldingABackslashIsNeverDelivered) {
     for (bool hidden : {false, true}) {
         Host host(settingsFor(t, hidden), t.path());
         FileSystem fs(host);
-        for (const auto& n : searchAll(fs, "C:\\DATA\\*.*")) {
-            EXPECT_EQ(n.find("b.txt"), std::string::npos) << n;
-            EXPECT_EQ(n.find('y'), std::string::npos) << n;
-        }
+        EXPECT_EQ(searchAll(fs, "C:\\DATA\\*.*"),
+                  (std::vector<std::string>{"C:\\DATA", "C:\\DATA\\alpha", "C:\\DATA\\File1.TXT",
+                                            "C:\\DATA\\file2.txt", "C:\\DATA\\file10.txt",
+                                            "C:\\DATA\\notes", "C:\\DATA\\SUB"}))
+            << (hidden ? "hidden shown" : "hidden left out");
         auto listed = listDirectory(t / "DATA", hidden);
         ASSERT_TRUE(listed.ok());
+        std::vector<std::string> names;
         for (const auto& e : *listed)
-            EXPECT_EQ(e.name.find('\\'), std::string::npos) << e.name;
+            names.push_back(e.name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"File1.TXT", "SUB", "alpha", "file10.txt",
+                                                   "file2.txt", "notes"}));
     }
 }
 
@@ -270,6 +288,8 @@ TEST_F(FileSystemTest, AMissingDirectoryGivesFalseWithAReason) {
 }
 
 TEST_F(FileSystemTest, AnUnreadableDirectoryGivesFalseWithAReason) {
+    if (geteuid() == 0 && !testing::canBecomeNobody())
+        GTEST_SKIP() << "root reads every directory, and changing the user id is refused here";
     t.mkdir("DATA/locked");
     t.write("DATA/locked/inside.txt");
     chmod(t.path().c_str(), 0755);

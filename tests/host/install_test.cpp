@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +21,33 @@ namespace {
 
 using testing::readFile;
 using testing::TempDir;
+
+// Runs the viewer on `file` with `bin` first on PATH and the stand-in's log
+// at `log`; its exit status, or -1.
+int runViewer(const std::string& viewer, const std::string& file, const std::string& bin,
+              const std::string& log, const std::string& cwd) {
+    const std::string path = "PATH=" + bin + ":/usr/bin:/bin", stubLog = "TROVIX_STUB_LOG=" + log;
+    char* const argv[] = {const_cast<char*>(viewer.c_str()), const_cast<char*>(file.c_str()),
+                          nullptr};
+    char* const envp[] = {const_cast<char*>(path.c_str()), const_cast<char*>(stubLog.c_str()),
+                          nullptr};
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) == 0) {
+            alarm(30);
+            execve(viewer.c_str(), argv, envp);
+        }
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 Settings settingsIn(const TempDir& dir) {
     Settings s;
@@ -101,10 +131,19 @@ TEST(Install, CreatesEverythingThatIsMissing) {
     }
 
     const std::string viewer = s.windowsDir + "/trovix.exe";
-    EXPECT_EQ(readFile(viewer), "#!/bin/sh\nexec xdg-open \"$1\"\n");
     struct stat st;
     ASSERT_EQ(stat(viewer.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
+    // The viewer hands its one argument, whatever it holds, to xdg-open: a
+    // recording one, first on PATH, here.
+    const std::string bin = dir.mkdir("bin");
+    std::filesystem::copy_file(TROVIX_STUB_PROGRAM, bin + "/xdg-open");
+    ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
+    const std::string log = dir / "xdg-open.log";
+    const std::string file = "-rf $(touch M) it's \"a\".txt";
+    EXPECT_EQ(runViewer(viewer, file, bin, log, dir.path()), 0);
+    EXPECT_EQ(readFile(log), file + std::string(1, '\0') + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "M"));
     EXPECT_EQ(readFile(s.windowsDir + "/tataa.wav"), generatedChime());
 
     // No temporary file is left behind.

@@ -19,6 +19,7 @@
 #include <ostream>
 #include <thread>
 
+#include "tests/support/guards.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix {
@@ -59,14 +60,9 @@ void expectNoChildren() {
 
 class Launcher : public ::testing::Test {
 protected:
-    void SetUp() override {
-        log_ = dir_ / "stub.log";
-        setenv("TROVIX_STUB_LOG", log_.c_str(), 1);
-    }
-    void TearDown() override { unsetenv("TROVIX_STUB_LOG"); }
-
     TempDir dir_;
-    std::string log_;
+    std::string log_ = dir_ / "stub.log";
+    testing::EnvironmentGuard logGuard_{"TROVIX_STUB_LOG", log_};
 };
 
 TEST_F(Launcher, ClassifiesByContentModeAndName) {
@@ -113,10 +109,10 @@ TEST_F(Launcher, HandsEveryArgumentOverUnchangedAndRunsNoShell) {
     const std::string hostile = dir_ / "a$(touch x);b 'c\".txt";
     const std::vector<std::string> args = {hostile,     "-rf",          "",     "two words", "*",
                                            "`touch y`", "\xff\xfe\x80", "x\ny", "$HOME"};
-    const auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    Status started = launchDetached(TROVIX_STUB_PROGRAM, args);
-    std::filesystem::current_path(cwd);
+    Status started = [&] {
+        const testing::WorkingDirectoryGuard inDir(dir_.path());
+        return launchDetached(TROVIX_STUB_PROGRAM, args);
+    }();
     ASSERT_TRUE(started.ok()) << started.error().message();
 
     const std::string text = waitForLog(log_, 2);  // "x\ny" adds one newline of its own

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <ostream>
 
+#include "tests/support/guards.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix {
@@ -86,8 +87,7 @@ TEST(Settings, SystemDirectoryMayBeSetApart) {
 struct BadCase {
     const char* what;
     std::string text;
-    std::string prefix;   // how the message starts
-    std::string mention;  // what else it must name
+    std::string message;  // the whole message: the file, the line, the setting, why
 };
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const BadCase& c, std::ostream* os) {
@@ -100,43 +100,67 @@ TEST_P(BadSettings, AreAnErrorNamingFileAndLine) {
     const BadCase& c = GetParam();
     auto s = parse(c.text);
     ASSERT_FALSE(s.ok()) << c.what;
-    const std::string m = s.error().message();
-    EXPECT_TRUE(m.starts_with(c.prefix)) << c.what << ": " << m;
-    EXPECT_NE(m.find(c.mention), std::string::npos) << c.what << ": " << m;
+    EXPECT_EQ(s.error().message(), c.message) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadSettings,
     ::testing::Values(
-        BadCase{"no equals sign", "[Drives]\nC=/\n\nD /data\n", "host.ini:4: ", "D /data"},
-        BadCase{"header without bracket", "\n[Drives\n", "host.ini:2: ", "[Drives"},
-        BadCase{"text after header", "[Drives] x\n", "host.ini:1: ", "[Drives] x"},
-        BadCase{"unknown section", "[Drvies]\nC=/\n", "host.ini:1: ", "Drvies"},
-        BadCase{"setting before a section", "C=/\n", "host.ini:1: ", "C"},
-        BadCase{"drive of two letters", "[Drives]\nCD=/\n", "host.ini:2: ", "CD"},
-        BadCase{"drive that is a digit", "[Drives]\n1=/\n", "host.ini:2: ", "1"},
-        BadCase{"relative drive", "[Drives]\nD=data\n", "host.ini:2: ", "data"},
-        BadCase{"empty drive", "[Drives]\nD=\n", "host.ini:2: ", "[Drives] D"},
-        BadCase{"other user's home", "[Drives]\nD=~bob/x\n", "host.ini:2: ", "~bob"},
-        BadCase{"drive given twice", "[Drives]\nd=/a\nD=/b\n", "host.ini:3: ", "twice"},
-        BadCase{"bad AutoMount", "[Drives]\nAutoMount=maybe\n", "host.ini:2: ", "maybe"},
-        BadCase{"relative alias", "[Aliases]\nOstrel=tables\n", "host.ini:2: ", "tables"},
-        BadCase{"alias with colons", "[Aliases]\n:Ostrel:=/t\n", "host.ini:2: ", ":Ostrel:"},
-        BadCase{"unknown Windows key", "[Windows]\nDir=/w\n", "host.ini:2: ", "Dir"},
-        BadCase{"relative Windows dir", "[Windows]\nDirectory=w\n", "host.ini:2: ", "w"},
-        BadCase{"unknown library", "[Libraries]\nplaymidi=/x.so\n", "host.ini:2: ", "playmidi"},
-        BadCase{"relative library", "[Libraries]\nplaywave=x.so\n", "host.ini:2: ", "x.so"},
-        BadCase{"bad ShowHidden", "[Search]\nShowHidden=2\n", "host.ini:2: ", "2"},
-        BadCase{"unknown Search key", "[Search]\nHidden=1\n", "host.ini:2: ", "Hidden"},
-        BadCase{"bad sound Enabled", "[Sound]\nEnabled=quiet\n", "host.ini:2: ", "quiet"},
-        BadCase{"unknown Sound key", "[Sound]\nVolume=3\n", "host.ini:2: ", "Volume"},
+        BadCase{"no equals sign", "[Drives]\nC=/\n\nD /data\n",
+                "host.ini:4: D /data: a setting reads name=value"},
+        BadCase{"header without bracket", "\n[Drives\n",
+                "host.ini:2: [Drives: a section header ends in ]"},
+        BadCase{"text after header", "[Drives] x\n",
+                "host.ini:1: [Drives] x: a section header ends in ]"},
+        BadCase{"unknown section", "[Drvies]\nC=/\n",
+                "host.ini:1: [Drvies]: unknown section (known: [Drives], [Aliases], [Windows], "
+                "[Libraries], [Search], [Sound])"},
+        BadCase{"setting before a section", "C=/\n",
+                "host.ini:1: C: a setting before the first [section]"},
+        BadCase{"drive of two letters", "[Drives]\nCD=/\n",
+                "host.ini:2: [Drives] CD: a drive is one letter A to Z, or AutoMount"},
+        BadCase{"drive that is a digit", "[Drives]\n1=/\n",
+                "host.ini:2: [Drives] 1: a drive is one letter A to Z, or AutoMount"},
+        BadCase{"relative drive", "[Drives]\nD=data\n",
+                "host.ini:2: [Drives] D: not an absolute directory: \"data\""},
+        BadCase{"empty drive", "[Drives]\nD=\n",
+                "host.ini:2: [Drives] D: not an absolute directory: \"\""},
+        BadCase{"other user's home", "[Drives]\nD=~bob/x\n",
+                "host.ini:2: [Drives] D: not an absolute directory: \"~bob/x\""},
+        BadCase{"drive given twice", "[Drives]\nd=/a\nD=/b\n",
+                "host.ini:3: [Drives] D: set twice in this file"},
+        BadCase{"bad AutoMount", "[Drives]\nAutoMount=maybe\n",
+                "host.ini:2: [Drives] AutoMount: not 0 or 1: \"maybe\""},
+        BadCase{"relative alias", "[Aliases]\nOstrel=tables\n",
+                "host.ini:2: [Aliases] Ostrel: not an absolute directory: \"tables\""},
+        BadCase{"alias with colons", "[Aliases]\n:Ostrel:=/t\n",
+                "host.ini:2: [Aliases] :Ostrel:: an alias name is written without ':'"},
+        BadCase{"unknown Windows key", "[Windows]\nDir=/w\n",
+                "host.ini:2: [Windows] Dir: unknown setting (known: Directory, SystemDirectory)"},
+        BadCase{"relative Windows dir", "[Windows]\nDirectory=w\n",
+                "host.ini:2: [Windows] Directory: not an absolute directory: \"w\""},
+        BadCase{"unknown library", "[Libraries]\nplaymidi=/x.so\n",
+                "host.ini:2: [Libraries] playmidi: unknown library (known: playwave)"},
+        BadCase{"relative library", "[Libraries]\nplaywave=x.so\n",
+                "host.ini:2: [Libraries] playwave: not an absolute path: \"x.so\""},
+        BadCase{"bad ShowHidden", "[Search]\nShowHidden=2\n",
+                "host.ini:2: [Search] ShowHidden: not 0 or 1: \"2\""},
+        BadCase{"unknown Search key", "[Search]\nHidden=1\n",
+                "host.ini:2: [Search] Hidden: unknown setting (known: ShowHidden)"},
+        BadCase{"bad sound Enabled", "[Sound]\nEnabled=quiet\n",
+                "host.ini:2: [Sound] Enabled: not 0 or 1: \"quiet\""},
+        BadCase{"unknown Sound key", "[Sound]\nVolume=3\n",
+                "host.ini:2: [Sound] Volume: unknown setting (known: Enabled)"},
         BadCase{"Windows dir on no drive", "[Drives]\nD=/data\n[Windows]\nDirectory=/opt/win\n",
-                "host.ini:4: ", "[Windows] Directory /opt/win"},
+                "host.ini:4: [Windows] Directory /opt/win: is on no drive; map a drive that holds "
+                "it in [Drives]"},
         BadCase{"default Windows dir on no drive", "[Drives]\nD=/data\n",
-                "host.ini: ", "[Windows] Directory"},
+                "host.ini: [Windows] Directory /home/ann/.local/share/trovix/windows (the "
+                "default): is on no drive; map a drive that holds it in [Drives]"},
         BadCase{"system dir on no drive",
                 "[Drives]\nW=/opt/win\n[Windows]\nDirectory=/opt/win\nSystemDirectory=/sys\n",
-                "host.ini:5: ", "[Windows] SystemDirectory /sys"}),
+                "host.ini:5: [Windows] SystemDirectory /sys: is on no drive; map a drive that "
+                "holds it in [Drives]"}),
     [](const auto& info) {
         std::string name;
         for (char ch : std::string(info.param.what)) {
@@ -180,28 +204,7 @@ TEST(LoadSettings, ReadsTheFileAndNamesItInErrors) {
     EXPECT_FALSE(d.ok());
 }
 
-// Sets or clears environment variables for one test and puts them back.
-class EnvironmentGuard {
-public:
-    explicit EnvironmentGuard(std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            const char* v = getenv(n);
-            saved_.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
-        }
-    }
-    ~EnvironmentGuard() {
-        for (const auto& [n, v] : saved_) {
-            if (v) {
-                setenv(n.c_str(), v->c_str(), 1);
-            } else {
-                unsetenv(n.c_str());
-            }
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using testing::EnvironmentGuard;
 
 TEST(SettingsPath, CommandLineThenEnvironmentThenXdgConfigHome) {
     EnvironmentGuard guard({"TROVIX_CONFIG", "XDG_CONFIG_HOME", "HOME"});

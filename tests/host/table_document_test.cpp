@@ -10,6 +10,7 @@
 #include "tests/host/table_document_support.h"
 #include "tests/support/dbase_fixture.h"
 #include "tests/support/file_snapshot.h"
+#include "tests/support/in_child.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix::testing {
@@ -260,6 +261,50 @@ TEST(TableDocument, RefusesFilesThatAreNoTablesSayingWhatTheyAreNot) {
         EXPECT_THAT(doc.error().reason, HasSubstr(c.reason));
         EXPECT_EQ(changes(before, snapshot(file)), "");
     }
+}
+
+// A file another connection holds locked for writing is busy, not broken;
+// once the lock is gone the same file opens.
+TEST(TableDocument, AFileLockedByAWriterIsBusyNotBroken) {
+    TempDir dir;
+    const std::string file = dir / "BUSY.DB";
+    execute(file, "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('a');");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto doc = openTableDocument(file, "C:\\BUSY.DB");
+    ASSERT_FALSE(doc.ok());
+    EXPECT_EQ(doc.error().reason, "another program keeps it locked; try again");
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_TRUE(openTableDocument(file, "C:\\BUSY.DB").ok());
+}
+
+// A writer that died in the middle of a change leaves a journal that only a
+// writer may roll back: the view reads neither file nor changes either.
+TEST(TableDocument, AFileWithAJournalToRollBackIsLeftAlone) {
+    TempDir dir;
+    const std::string file = dir / "HOT.DB";
+    execute(file,
+            "CREATE TABLE t (x INTEGER);"
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
+            "INSERT INTO t SELECT i FROM c;");
+    const std::string died = inChild([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA cache_size = 5; BEGIN; UPDATE t SET x = x + 1;", nullptr, nullptr,
+                     nullptr);
+        _exit(0);  // in the middle of the change, its pages partly written
+        return std::string();
+    });
+    ASSERT_EQ(died, "");
+    ASSERT_EQ(::access((file + "-journal").c_str(), F_OK), 0) << "no journal to roll back";
+    const FileSnapshot before = snapshot(file), journal = snapshot(file + "-journal");
+    auto doc = openTableDocument(file, "C:\\HOT.DB");
+    ASSERT_FALSE(doc.ok());
+    EXPECT_THAT(doc.error().reason, HasSubstr("a change to it was cut short"));
+    EXPECT_EQ(changes(before, snapshot(file)), "");
+    EXPECT_EQ(changes(journal, snapshot(file + "-journal")), "");
 }
 
 TEST(TableDocument, RefusesWhatIsNoRegularFile) {

@@ -199,6 +199,8 @@ TEST(BrokenTable, ReadOnlyTableReadsButRefusesChanges) {
 }
 
 TEST(BrokenTable, UnreadableTableIsReported) {
+    if (geteuid() == 0 && !canBecomeNobody())
+        GTEST_SKIP() << "root reads every file, and changing the user id is refused here";
     TableFixture f;
     ASSERT_NO_FATAL_FAILURE(makeTableWithModes(f, {"C:\\"}, 0, 0755));
     const std::string path = f.path("DIRS.DB");

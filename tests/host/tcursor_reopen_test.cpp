@@ -101,5 +101,34 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"WriteBitsTaken", writeProtect, {"C:\\", "C:\\A\\"}, false}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
+TEST(ListBesideAnOpenCursor, ReadsTheCommittedRowsOfTheFileAsItIsNow) {
+    TableFixture f;
+    f.create("DIRS.DB", {"directory"});
+    ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", {"C:\\", "C:\\A\\"}));
+    TCursor c(f.host);
+    ASSERT_TRUE(c.open(":Ostrel:DIRS.DB"));
+    EXPECT_EQ(f.column("dirs", "directory"), (Rows{"C:\\", "C:\\A\\"}));
+
+    // The cursor refills the table: until it commits, a list sees the old rows.
+    ASSERT_TRUE(c.empty());
+    ASSERT_TRUE(c.edit());
+    ASSERT_TRUE(c.insertRecord());
+    ASSERT_TRUE(c.setField("directory", "C:\\NEW\\"));
+    c.home();  // writes the pending row into the transaction
+    EXPECT_EQ(f.column("dirs", "directory"), (Rows{"C:\\", "C:\\A\\"}));
+    ASSERT_TRUE(c.endEdit());
+    EXPECT_EQ(f.column("dirs", "directory"), (Rows{"C:\\NEW\\"}));
+
+    // Another program puts another file in its place: the cursor still has
+    // the old one open, the list reads the new one.
+    const std::string other = f.path("other.db");
+    ASSERT_TRUE(createTable(other, {"directory"}).ok());
+    ASSERT_TRUE(rawExec(other, "INSERT INTO other(seq, directory) VALUES (1, 'Z')"));
+    ASSERT_TRUE(rawExec(other, "ALTER TABLE other RENAME TO dirs"));
+    ASSERT_EQ(std::rename(other.c_str(), f.path("DIRS.DB").c_str()), 0);
+    EXPECT_EQ(walk(c), Rows{"C:\\NEW\\"});
+    EXPECT_EQ(f.column("dirs", "directory"), Rows{"Z"});
+}
+
 }  // namespace
 }  // namespace trovix::testing

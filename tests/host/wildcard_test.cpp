@@ -51,6 +51,24 @@ TEST(MatchWildcard, FollowsWindowsRulesIgnoringCase) {
          true},               // three bytes
         {"?", "\xff", true},  // a stray byte counts as one character
         {"??", "\xff\xfe", true},
+        // Only the well-formed sequences of UTF-8 are characters of several
+        // bytes; each byte of any other, an overlong form, a surrogate or a
+        // number past U+10FFFF, is a character of its own.
+        {"?", "\xe0\xa0\x80", true},      // U+0800, the first of three bytes
+        {"?", "\xed\x9f\xbf", true},      // U+D7FF, the last before the surrogates
+        {"?", "\xf0\x90\x80\x80", true},  // U+10000, the first of four bytes
+        {"?", "\xf4\x8f\xbf\xbf", true},  // U+10FFFF, the last
+        {"?", "\xe0\x80\x80", false},     // an overlong form of U+0000
+        {"???", "\xe0\x80\x80", true},
+        {"???", "\xed\xa0\x80", true},  // the surrogate U+D800
+        {"??", "\xed\xa0\x80", false},
+        {"????", "\xf4\x90\x80\x80", true},  // U+110000
+        {"?", "\xf4\x90\x80\x80", false},
+        {"??", "\xc0\xaf", true},          // an overlong '/'
+        {"*\x80", "\xe0\x80\x80", true},   // its bytes match one by one
+        {"*\x80", "\xe0\xa0\x80", false},  // a star never splits a character
+        {"\xe0*", "\xe0\x80\x80", true},
+        {"\xe0*", "\xe0\xa0\x80", false},
         // Case is ignored for ASCII letters only.
         {"*.TXT", "readme.txt", true},
         {"*.txt", "README.TXT", true},

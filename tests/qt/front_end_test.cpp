@@ -2,6 +2,7 @@
 // the form's return value and its closing.
 #include <QApplication>
 #include <QMessageBox>
+#include <functional>
 
 #include "tests/qt/qt_window.h"
 
@@ -45,25 +46,46 @@ TEST_F(QtWindowTest, StatusLineAndFormReturnShowOnTheStatusBar) {
     EXPECT_EQ(window.statusText(), QStringLiteral("Chosen directory: C:\\DATA\\"));
 }
 
-TEST_F(QtWindowTest, ClosingTheFormOrTheWindowIsReportedOnce) {
+// However the window goes, and however often it is closed after, the close
+// is reported once and the window is hidden.
+struct CloseCase {
+    const char* name;
+    std::function<void(engine::Form& form, qt::FormWindow& window)> close;
+};
+
+class ClosingTest : public QtWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingTest, IsReportedOnceAndHidesTheWindow) {
     int closed = 0;
     window.onClosed = [&] { ++closed; };
     show();
-    form->close();
+    GetParam().close(*form, window);
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(window.isVisible());
-    window.show();
-    window.close();
-    EXPECT_EQ(closed, 1);
 }
 
-TEST_F(QtWindowTest, ClosingTheWindowByHandIsReported) {
-    int closed = 0;
-    window.onClosed = [&] { ++closed; };
-    show();
-    window.close();
-    EXPECT_EQ(closed, 1);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ClosingTest,
+    ::testing::Values(CloseCase{"TheForm", [](engine::Form& f, qt::FormWindow&) { f.close(); }},
+                      CloseCase{"ByHand", [](engine::Form&, qt::FormWindow& w) { w.close(); }},
+                      CloseCase{"TheFormThenByHand",
+                                [](engine::Form& f, qt::FormWindow& w) {
+                                    f.close();
+                                    w.show();
+                                    w.close();
+                                }},
+                      CloseCase{"ByHandTwice",
+                                [](engine::Form&, qt::FormWindow& w) {
+                                    w.close();
+                                    w.show();
+                                    w.close();
+                                }},
+                      CloseCase{"TheFormTwice",
+                                [](engine::Form& f, qt::FormWindow&) {
+                                    f.close();
+                                    f.close();
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace trovix::testing

@@ -33,13 +33,24 @@ protected:
     void SetUp() override {
         const std::string cmake = onPath("cmake");
         ASSERT_FALSE(cmake.empty()) << "cmake is not on PATH";
+        // The build's own install script, but with its list of installed
+        // files written here: the build's install_manifest.txt stays the
+        // user's, and tests running at once write no file in common.
+        std::string script = readFile(TROVIX_TEST_BINARY_DIR "/cmake_install.cmake");
+        const std::string manifest = "\"" TROVIX_TEST_BINARY_DIR "/${CMAKE_INSTALL_MANIFEST}\"";
+        const std::size_t at = script.find(manifest);
+        ASSERT_NE(at, std::string::npos) << "the install script names no manifest";
+        script.replace(at, manifest.size(), "\"" + dir.path() + "/${CMAKE_INSTALL_MANIFEST}\"");
+        const std::string install = dir.write("install.cmake", script);
         const Outcome r =
-            runProgram(Launch{{cmake, "--install", TROVIX_TEST_BINARY_DIR, "--prefix", prefix},
+            runProgram(Launch{{cmake, "-DCMAKE_INSTALL_PREFIX=" + prefix, "-P", install},
                               {"PATH=/usr/bin:/bin"},
                               "/",
                               dir / "install.out",
                               dir / "install.err"});
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        ASSERT_EQ(r.status, 0) << readFile(dir / "install.out") << readFile(dir / "install.err");
+        ASSERT_NE(readFile(dir / "install_manifest.txt").find(prefix + "/bin/trovix"),
+                  std::string::npos);
         dir.mkdir("c");
         config =
             dir.write("host.ini", "[Drives]\nC=" + dir.path() + "/c\nH=" + dir.path() + "/home\n");
@@ -232,6 +243,7 @@ TEST_F(InstallTest, TheManualPageIsDatedAndComplete) {
     EXPECT_EQ(th.rfind(".TH TROVIX 1 \"20", 0), 0u) << th;
     EXPECT_EQ(th.find("\"\""), std::string::npos) << th;
     const std::string version = run(TROVIX_TEST_BINARY_DIR "/bin/trovix", {"--version"}).out;
+    EXPECT_EQ(version.substr(0, version.find('\n')), "trovix " TROVIX_TEST_VERSION);
     EXPECT_NE(th.find("\"" + version.substr(0, version.find('\n')) + "\""), std::string::npos)
         << th;
     // The release date is the one the AppStream metadata gives.
@@ -276,7 +288,7 @@ TEST_F(InstallTest, TheInstalledProgramLoadsTheLibraryBesideItWhereverItIs) {
         SCOPED_TRACE(at);
         const Outcome version = run(at + "/bin/trovix", {"--version"});
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out.rfind("trovix ", 0), 0u);
+        EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "trovix " TROVIX_TEST_VERSION);
 
         const Outcome shot =
             run(at + "/bin/trovix", {"--config", config, "--screenshot", dir / "shot.png"});

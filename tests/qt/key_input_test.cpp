@@ -245,6 +245,9 @@ TEST_F(BusyCursorTest, AMessageBoxInTheMiddleOfAStepHasTheNormalCursor) {
 }
 
 TEST(KeyTranslation, UpOneLevelAndTheMenuKeys) {
+    // A key event made with no application makes Qt a keyboard device that
+    // nothing owns, a leak to the sanitizer build.
+    ensureApplication();
     struct Case {
         const char* name;
         int key;

@@ -214,12 +214,13 @@ TEST_F(PickerDisplayTest, TheKeyboardAloneChoosesOrLeaves) {
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(ok.out, "C:\\DATA\\My Files\\\n");
 
-    // Backspace is no key of ours; Down, Enter and Escape are: into the
-    // parent C:\DATA\ (the second entry), then out without a choice.
+    // Down and Enter move into the parent C:\DATA\ (the second entry of
+    // the path list), and Alt+O hands it back.
     const Outcome moved = pick({}, keys({"Down", "Return", "alt+o"}));
     EXPECT_EQ(moved.status, 0) << moved.err;
     EXPECT_EQ(moved.out, dir.path() + "/c/DATA/\n");
 
+    // Escape leaves without a choice.
     const Outcome left = pick({}, keys({"Escape"}));
     EXPECT_EQ(left.status, 1) << left.err;
     EXPECT_EQ(left.out, "");

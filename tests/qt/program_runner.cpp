@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +24,20 @@ pid_t startProgram(const Launch& launch) {
     for (const std::string& a : launch.argv)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The sanitizer build's options reach every program it starts, so that a
+    // program of ours reports, and suppresses, as the test itself does.
+    std::vector<std::string> env = launch.env;
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const std::string prefix = std::string(name) + "=";
+        const char* value = std::getenv(name);
+        const bool given = std::any_of(env.begin(), env.end(), [&](const std::string& e) {
+            return e.starts_with(prefix);
+        });
+        if (value && !given)
+            env.push_back(prefix + value);
+    }
     std::vector<char*> envp;
-    for (const std::string& e : launch.env)
+    for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     std::string program = launch.argv.front();

@@ -1,5 +1,6 @@
 // The real trovix program: its command line, its exit statuses, what it
 // writes where, and --screenshot with no display.
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -46,36 +47,51 @@ struct CommandCase {
     std::vector<std::string> args;
     int status;
     std::string stdoutStart;  // what standard output begins with
-    std::string stderrHolds;  // a part of the message on standard error
+    std::string err;          // all of standard error
 };
 
 TEST_F(ProgramTest, CommandLineErrorsAndInformation) {
     const std::string bad = dir.write("bad.ini", "[Drives]\nthis is no setting\n");
     const std::vector<CommandCase> cases = {
         {{"--help"}, 0, "Usage: trovix [--config FILE]", ""},
-        {{"--version"}, 0, "trovix ", ""},
-        {{"--bogus"}, 2, "", "unknown option --bogus"},
-        {{"--config"}, 2, "", "--config needs a value"},
-        {{"--dos"}, 2, "", "--dos needs --pick"},
-        {{"one", "two"}, 2, "", "one directory at most, not both one and two"},
-        {{"--", "-one", "two"}, 2, "", "not both -one and two"},
-        {{"--start", "one", "two"}, 2, "", "given twice: --start one and two"},
-        {{""}, 2, "", "the directory argument is empty"},
-        {{"-x"}, 2, "", "unknown option -x"},
-        {{"--config", bad}, 2, "", "bad.ini:2"},
+        {{"--version"}, 0, "trovix " TROVIX_TEST_VERSION "\n", ""},
+        {{"--bogus"}, 2, "", "trovix: unknown option --bogus (try trovix --help)\n"},
+        {{"--config"}, 2, "", "trovix: option --config needs a value (try trovix --help)\n"},
+        {{"--dos"}, 2, "", "trovix: option --dos needs --pick (try trovix --help)\n"},
+        {{"one", "two"},
+         2,
+         "",
+         "trovix: one directory at most, not both one and two (try trovix --help)\n"},
+        {{"--", "-one", "two"},
+         2,
+         "",
+         "trovix: one directory at most, not both -one and two (try trovix --help)\n"},
+        {{"--start", "one", "two"},
+         2,
+         "",
+         "trovix: a start directory given twice: --start one and two (try trovix --help)\n"},
+        {{""}, 2, "", "trovix: the directory argument is empty (try trovix --help)\n"},
+        {{"-x"}, 2, "", "trovix: unknown option -x (try trovix --help)\n"},
+        {{"--config", bad},
+         2,
+         "",
+         "trovix: " + bad + ":2: this is no setting: a setting reads name=value\n"},
         {{"--config", config, "--screenshot", dir / "no/such/dir/x.png"},
          1,
          "",
-         "cannot write the screenshot " + dir / "no/such/dir/x.png"},
-        {{"--config", dir / "none.ini"}, 2, "", "none.ini"},
+         "trovix: cannot write the screenshot " + dir / "no/such/dir/x.png" + "\n"},
+        {{"--config", dir / "none.ini"},
+         2,
+         "",
+         "trovix: Cannot read settings " + dir / "none.ini" + ": No such file or directory\n"},
         {{"--config", config, "--start", "Q:\\DATA", "--screenshot", dir / "x.png"},
          2,
          "",
-         "Cannot start in Q:\\DATA: drive Q: is not mapped"},
+         "trovix: Cannot start in Q:\\DATA: drive Q: is not mapped\n"},
         {{"--config", config, "--start", "/proc", "--screenshot", dir / "x.png"},
          2,
          "",
-         "Cannot start in /proc: it lies on no mapped drive"},
+         "trovix: Cannot start in /proc: it lies on no mapped drive\n"},
     };
     for (const CommandCase& c : cases) {
         const Outcome r = run(c.args);
@@ -85,7 +101,7 @@ TEST_F(ProgramTest, CommandLineErrorsAndInformation) {
             EXPECT_EQ(r.out, "") << name;
         else
             EXPECT_EQ(r.out.rfind(c.stdoutStart, 0), 0u) << name << ": " << r.out;
-        EXPECT_NE(r.err.find(c.stderrHolds), std::string::npos) << name << ": " << r.err;
+        EXPECT_EQ(r.err, c.err) << name;
     }
     EXPECT_TRUE(QImage(QString::fromStdString(dir / "x.png")).isNull());
 }
@@ -178,29 +194,78 @@ TEST_F(ProgramTest, NoUsableDisplayIsOneLineAndStatusTwoButScreenshotsWork) {
     EXPECT_EQ(::stat((dir / "home/data/trovix").c_str(), &st), 0);  // a start does install
 }
 
+// The rows of a table the run left, as another program reads them.
+std::vector<std::string> tableRows(const std::string& file, const char* sql) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                rows.emplace_back(text ? text : "");
+            }
+        } else {
+            rows.push_back(std::string("cannot read: ") + sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(st);
+    } else {
+        rows.push_back("cannot open " + file);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
 struct StartCase {
     std::string given;
-    std::string note;  // what standard error says, "" for nothing
+    std::string note;                       // what standard error says, "" for nothing
+    std::vector<std::string> paths, files;  // DIRS.DB and files.db after the run
 };
 
 // A start directory that is not there moves up to the nearest one that is,
-// and says so; one that is there says nothing.
+// and says so; one that is there says nothing. Where the window went shows
+// in the tables it left.
 TEST_F(ProgramTest, AStartDirectoryThatIsNotThereMovesUpAndSaysSo) {
+    dir.mkdir("c/DATA/SUB/INNER");
+    dir.mkdir("c/DATA/OTHER");
+    dir.write("c/DATA/SUB/deep.txt", "");
+    // The parent chain, then the subdirectories.
+    const std::vector<std::string> sub = {"C:\\", "C:\\DATA\\", "C:\\DATA\\SUB\\INNER\\"};
+    const std::vector<std::string> data = {"C:\\", "C:\\DATA\\OTHER\\", "C:\\DATA\\SUB\\"};
     const std::vector<StartCase> cases = {
-        {"C:\\DATA\\SUB", ""},
-        {dir / "c/DATA/SUB/", ""},
-        {"c/DATA", ""},  // relative to the working directory
+        {"C:\\DATA\\SUB", "", sub, {"deep.txt"}},
+        {dir / "c/DATA/SUB/", "", sub, {"deep.txt"}},
+        {"c/DATA", "", data, {"README.TXT"}},  // relative to the working directory
         {"C:\\DATA\\GONE\\DEEPER",
-         "trovix: Start directory C:\\DATA\\GONE\\DEEPER does not exist; showing C:\\DATA\\\n"},
-        {dir / "c/DATA/README.TXT", "trovix: Start directory " + dir / "c/DATA/README.TXT" +
-                                        " is not a directory; showing C:\\DATA\\\n"},
+         "trovix: Start directory C:\\DATA\\GONE\\DEEPER does not exist; showing C:\\DATA\\\n",
+         data,
+         {"README.TXT"}},
+        {"C:\\DATA\\SUB\\GONE",
+         "trovix: Start directory C:\\DATA\\SUB\\GONE does not exist; showing C:\\DATA\\SUB\\\n",
+         sub,
+         {"deep.txt"}},
+        {dir / "c/DATA/README.TXT",
+         "trovix: Start directory " + dir / "c/DATA/README.TXT" +
+             " is not a directory; showing C:\\DATA\\\n",
+         data,
+         {"README.TXT"}},
     };
+    const std::string tables = dir / "home/data/trovix/tables";
     for (const StartCase& c : cases) {
+        // Tables made afresh at each start: a run that moves nowhere leaves
+        // none of the last run's rows.
+        ::unlink((tables + "/DIRS.DB").c_str());
+        ::unlink((tables + "/files.db").c_str());
         const Outcome r =
             run({"--config", config, "--start", c.given, "--screenshot", dir / "shot.png"});
         EXPECT_EQ(r.status, 0) << c.given << "\n" << r.err;
         EXPECT_EQ(r.out, "") << c.given;
         EXPECT_EQ(ownLines(r.err), c.note) << c.given;
+        EXPECT_EQ(tableRows(tables + "/DIRS.DB", "SELECT directory FROM dirs ORDER BY seq"),
+                  c.paths)
+            << c.given;
+        EXPECT_EQ(tableRows(tables + "/files.db", "SELECT Files FROM files ORDER BY seq"), c.files)
+            << c.given;
     }
 }
 

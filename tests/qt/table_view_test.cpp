@@ -260,6 +260,21 @@ TEST_F(TableViewWindowTest, EveryTableAndViewOfAnSqliteFileCanBeChosen) {
     EXPECT_EQ(columnTexts(w, 0), QStringList({"tea", "bun"}));
 }
 
+// F5 reads the file again: a table another program changed shows as it is now.
+TEST_F(TableViewWindowTest, F5ReadsTheTableAgain) {
+    execute(dir / "LIVE.DB", "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('old');");
+    show();
+    qt::TableWindow* w = openTable("C:\\LIVE.DB");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(columnTexts(w, 0), QStringList({"old"}));
+    execute(dir / "LIVE.DB", "DELETE FROM t; INSERT INTO t VALUES ('new'), ('newer');");
+    w->view()->setFocus();
+    QTest::keyClick(w->view(), Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return w->model()->settled(); }));
+    EXPECT_EQ(columnTexts(w, 0), QStringList({"new", "newer"}));
+    EXPECT_EQ(w->footText(), QStringLiteral("2 rows"));
+}
+
 // A table that cannot be read keeps the one shown and says why at the foot.
 TEST_F(TableViewWindowTest, AChoiceThatCannotBeReadKeepsTheTableShown) {
     execute(dir / "LOST.DB",

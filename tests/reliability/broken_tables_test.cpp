@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "host/core/tcursor.h"
 #include "host/core/text.h"
@@ -154,6 +155,8 @@ TEST_P(BrokenTables, FormOpensReportsAndLeavesTheFileAlone) {
     const bool asNobody = std::get<1>(GetParam());
     if (asNobody && geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user";
+    if (asNobody && !canBecomeNobody())
+        GTEST_SKIP() << "changing the user id is refused here";
     for (const Broken& kind : brokenKinds()) {
         SCOPED_TRACE(std::string(kind.name) + " as " + table);
         FormHarness h;
@@ -161,10 +164,11 @@ TEST_P(BrokenTables, FormOpensReportsAndLeavesTheFileAlone) {
         const std::string user = h.dir.mkdir("home/user");
         const std::string path = h.tablesDir + "/" + table;
         kind.make(path, user);
+        std::optional<ParentsOpened> opened;
         if (asNobody) {
             // The whole machine belongs to an ordinary user, so that the
             // read-only bits mean what they say.
-            openUpTo(h.dir.path());
+            opened.emplace(h.dir.path());
             for (const auto& e : std::filesystem::recursive_directory_iterator(h.dir.path()))
                 lchown(e.path().c_str(), 65534, 65534);
             lchown(h.dir.path().c_str(), 65534, 65534);

@@ -91,13 +91,15 @@ TEST(HardDirectories, ADirectoryThatVanishedIsReportedAndLeavesItsParentsChain) 
 TEST(HardDirectories, ADirectoryThatCannotBeReadIsReported) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to become an ordinary user";
+    if (!canBecomeNobody())
+        GTEST_SKIP() << "changing the user id is refused here";
     for (mode_t mode : {mode_t{0}, mode_t{0111}}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         FormHarness h;
         h.dir.mkdir("c/DATA/LOCKED/SUB");
         h.dir.write("c/DATA/LOCKED/secret.txt", "s");
         h.setDirsRows({"C:\\DATA\\"});
-        openUpTo(h.dir.path());
+        const ParentsOpened opened(h.dir.path());
         for (const auto& e : std::filesystem::recursive_directory_iterator(h.dir.path()))
             lchown(e.path().c_str(), 65534, 65534);
         lchown(h.dir.path().c_str(), 65534, 65534);

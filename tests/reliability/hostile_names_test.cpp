@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "tests/form/harness.h"
@@ -93,19 +94,14 @@ protected:
         log = h.dir / "calls.log";
         setenv("TROVIX_RECORD_LOG", log.c_str(), 1);
         scratch = h.dir.mkdir("scratch");
-        previous = std::filesystem::current_path();
         // Programs start in this process's directory: a command run by a
         // shell by mistake would leave its marker M here.
-        std::filesystem::current_path(scratch);
+        inScratch.emplace(scratch);
         copyExecutable(TROVIX_RECORDER_PROGRAM, h.winDir + "/rec.exe");
         std::filesystem::remove(h.winDir + "/trovix.exe");
         copyExecutable(TROVIX_RECORDER_PROGRAM, h.winDir + "/trovix.exe");
         writeBytes(h.winDir + "/win.ini", "[Extensions]\ntxt=rec.exe ^.txt\n");
         data = h.dir.mkdir("c/DATA");
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        unsetenv("TROVIX_RECORD_LOG");
     }
 
     // Puts a file of the route's kind at `hostPath`.
@@ -164,9 +160,10 @@ protected:
         return n;
     }
 
+    EnvironmentGuard logGuard{{"TROVIX_RECORD_LOG"}};
     FormHarness h;
+    std::optional<WorkingDirectoryGuard> inScratch;  // left before the fixture goes
     std::string log, scratch, data;
-    std::filesystem::path previous;
     long mismatches = 0, opened = 0;
 };
 

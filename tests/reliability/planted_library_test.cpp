@@ -108,8 +108,7 @@ TEST_F(PlantedLibrary, TheProgramLoadsOnlyTheInstalledOrConfiguredLibrary) {
 }
 
 TEST_F(PlantedLibrary, TheFormLoadsOnlyTheAbsolutePathItIsGiven) {
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(cwd);
+    const WorkingDirectoryGuard inCwd(cwd);
     for (const char* relative : {"libplaywave.so", "./libplaywave.so", "playwave.dll"}) {
         SCOPED_TRACE(relative);
         FormHarness h;
@@ -120,7 +119,6 @@ TEST_F(PlantedLibrary, TheFormLoadsOnlyTheAbsolutePathItIsGiven) {
         FormHarness h;
         h.start(form::FormOptions{});
     }
-    std::filesystem::current_path(previous);
     EXPECT_EQ(readFile(log), "");
 }
 

@@ -180,15 +180,6 @@ std::string integrity(const std::string& file) {
     return answer;
 }
 
-void openUpTo(const std::string& path) {
-    std::filesystem::path p(path);
-    for (; !p.empty() && p != p.root_path(); p = p.parent_path()) {
-        struct stat st;
-        if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            chmod(p.c_str(), st.st_mode | 0755);
-    }
-}
-
 bool waitForFile(const std::string& path, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
         struct stat st;

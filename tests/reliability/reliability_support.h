@@ -15,6 +15,7 @@
 #include "host/core/host.h"
 #include "host/core/settings.h"
 #include "tests/support/file_snapshot.h"
+#include "tests/support/guards.h"
 #include "tests/support/in_child.h"
 #include "tests/support/tempdir.h"
 
@@ -73,9 +74,6 @@ std::optional<Rows> sqlRows(const std::string& file, const std::string& table,
 bool sqlExec(const std::string& file, const std::string& sql);
 // PRAGMA integrity_check's answer ("ok" when sound).
 std::string integrity(const std::string& file);
-
-// Makes every directory from `path` up to the root traversable by others.
-void openUpTo(const std::string& path);
 
 // Polls (bounded) until `path` exists and is not empty.
 bool waitForFile(const std::string& path, int timeoutMs = 5000);

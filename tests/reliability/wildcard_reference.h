@@ -5,25 +5,58 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace trovix::testing::wildcard_reference {
 
+// The well-formed byte sequences of UTF-8, row by row as the Unicode
+// Standard tabulates them (Table 3-7): the range of each byte in turn.
+struct ByteRange {
+    unsigned char lo, hi;
+};
+struct WellFormedRow {
+    std::vector<ByteRange> bytes;
+};
+inline const std::vector<WellFormedRow>& wellFormedTable() {
+    static const std::vector<WellFormedRow> table = {
+        {{{0x00, 0x7F}}},                                            // U+0000..U+007F
+        {{{0xC2, 0xDF}, {0x80, 0xBF}}},                              // U+0080..U+07FF
+        {{{0xE0, 0xE0}, {0xA0, 0xBF}, {0x80, 0xBF}}},                // U+0800..U+0FFF
+        {{{0xE1, 0xEC}, {0x80, 0xBF}, {0x80, 0xBF}}},                // U+1000..U+CFFF
+        {{{0xED, 0xED}, {0x80, 0x9F}, {0x80, 0xBF}}},                // U+D000..U+D7FF
+        {{{0xEE, 0xEF}, {0x80, 0xBF}, {0x80, 0xBF}}},                // U+E000..U+FFFF
+        {{{0xF0, 0xF0}, {0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},  // U+10000..U+3FFFF
+        {{{0xF1, 0xF3}, {0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},  // U+40000..U+FFFFF
+        {{{0xF4, 0xF4}, {0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}},  // U+100000..U+10FFFF
+    };
+    return table;
+}
+
+// The length of the well-formed sequence at s[i], or 0 when none starts there.
+inline std::size_t wellFormedAt(const std::string& s, std::size_t i) {
+    for (const WellFormedRow& row : wellFormedTable()) {
+        if (i + row.bytes.size() > s.size())
+            continue;
+        bool fits = true;
+        for (std::size_t k = 0; k < row.bytes.size() && fits; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            fits = b >= row.bytes[k].lo && b <= row.bytes[k].hi;
+        }
+        if (fits)
+            return row.bytes.size();
+    }
+    return 0;
+}
+
 // A name or pattern as characters: a well-formed UTF-8 sequence is one
 // character, any other byte one on its own.
 inline std::vector<std::string> characters(const std::string& s) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < s.size();) {
-        auto lead = static_cast<unsigned char>(s[i]);
-        std::size_t len = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
-        if (i + len > s.size())
-            len = 1;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                len = 1;
-        }
+        const std::size_t len = std::max<std::size_t>(1, wellFormedAt(s, i));
         out.push_back(s.substr(i, len));
         i += len;
     }
@@ -43,13 +76,10 @@ inline long folded(const std::string& c) {
     return u_foldCase(cp, U_FOLD_CASE_DEFAULT);
 }
 
-// A sequence of the right shape that names no code point (a surrogate,
-// beyond U+10FFFF) folds to nothing: it equals only itself.
+// Every character is a well-formed sequence or a lone byte, so each folds
+// to a number of its own.
 inline bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    const long x = folded(a), y = folded(b);
-    if (x < 0 || y < 0)
-        return a == b;
-    return x == y;
+    return folded(a) == folded(b);
 }
 
 // `*` any run of characters, `?` exactly one, anything else one equal

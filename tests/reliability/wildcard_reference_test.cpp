@@ -22,6 +22,13 @@ TEST(WildcardReference, ReferenceKnowsTheRules) {
     EXPECT_FALSE(reference("??", "\xc3\xa9"));
     EXPECT_TRUE(reference("?", "\xc3\xa9"));
     EXPECT_FALSE(reference("*\xa9", "\xc3\xa9"));
+    // Ill-formed sequences are their bytes, one character each.
+    EXPECT_TRUE(reference("???", "\xe0\x80\x80"));
+    EXPECT_TRUE(reference("???", "\xed\xa0\x80"));
+    EXPECT_TRUE(reference("????", "\xf4\x90\x80\x80"));
+    EXPECT_TRUE(reference("?", "\xf4\x8f\xbf\xbf"));
+    EXPECT_TRUE(reference("?", "\xe0\xa0\x80"));
+    EXPECT_FALSE(reference("?", "\xe0\x80\x80"));
 }
 
 std::string randomText(std::mt19937& rng, const std::vector<std::string>& alphabet,
@@ -37,7 +44,9 @@ std::string randomText(std::mt19937& rng, const std::vector<std::string>& alphab
 TEST(WildcardReference, AgreesOnAMillionRandomPairs) {
     // Small alphabets, so that matches are common: letters in both cases,
     // the dot, letters beyond ASCII in both cases (É é, Д д, the Kelvin sign
-    // that folds to k), a stray byte and a lone lead byte.
+    // that folds to k), a stray byte and a lone lead byte, and sequences at
+    // the edges of UTF-8: the first three-byte character, an overlong form,
+    // a surrogate and one past U+10FFFF.
     const std::vector<std::string> nameAlphabet = {"a",
                                                    "A",
                                                    "b",
@@ -51,7 +60,11 @@ TEST(WildcardReference, AgreesOnAMillionRandomPairs) {
                                                    "\xe2\x84\xaa",
                                                    "\xff",
                                                    "\xc3",
-                                                   "1"};
+                                                   "1",
+                                                   "\xe0\xa0\x80",
+                                                   "\xe0\x80\x80",
+                                                   "\xed\xa0\x80",
+                                                   "\xf4\x90\x80\x80"};
     std::vector<std::string> patternAlphabet = nameAlphabet;
     for (const char* wild : {"*", "*", "?", "?", "."})
         patternAlphabet.push_back(wild);

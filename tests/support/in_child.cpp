@@ -63,6 +63,23 @@ std::string inChild(const std::function<std::string()>& body, bool asNobody) {
     return result;
 }
 
+bool canBecomeNobody() {
+    static const bool can = [] {
+        const pid_t pid = fork();
+        if (pid < 0)
+            return false;
+        if (pid == 0)
+            _exit(setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 ? 0 : 1);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR)
+                return false;
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return can;
+}
+
 bool limitFileSize(std::size_t bytes) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {bytes, bytes};

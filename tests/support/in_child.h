@@ -13,6 +13,9 @@ namespace trovix::testing {
 // supplementary groups, so that permissions deny even when the tests run as
 // root. A child that dies gives "crashed: signal N" and what it wrote.
 std::string inChild(const std::function<std::string()>& body, bool asNobody = false);
+// Whether a child of this process can become uid/gid 65534: false where
+// changing ids is refused, as in a container without the right to.
+bool canBecomeNobody();
 
 // For the child: files may grow to `bytes` only, a write past that fails
 // with EFBIG instead of killing it; false when the limit cannot be set.
