@@ -225,21 +225,27 @@ void Form::commitTyped(Object& field, std::string_view text) {
         if (auto check = commitChecks_.find(&field); check != commitChecks_.end()) {
             if (std::optional<std::string> refusal = check->second(text)) {
                 message(*refusal);
+                refusals_[&field] = *refusal;
                 // The view still shows the refused text; it goes back to the value.
                 notifyChanged(field);
                 return;
             }
         }
+        typedTaken(field);
         field.setValue(text);
         return;
     }
     const std::string asked(text);
     field.typed_ = asked;
     bool done = false;
+    const unsigned long messagesBefore = messages_;
     asMethod([&] { done = command->second.commit(asked); });
     if (closed_)
         return;
+    if (!done && messages_ != messagesBefore)
+        refusals_[&field] = status_;
     if (done) {
+        typedTaken(field);
         if (field.typed_) {
             field.typed_.reset();
             notifyChanged(field);
@@ -248,6 +254,14 @@ void Form::commitTyped(Object& field, std::string_view text) {
         field.typed_ = asked;
         notifyChanged(field);
         frontEnd_.selectTyped(field);
+    }
+}
+
+// What refused an earlier text of the field no longer holds.
+void Form::typedTaken(const Object& field) {
+    if (auto refusal = refusals_.find(&field); refusal != refusals_.end()) {
+        withdraw(refusal->second);
+        refusals_.erase(refusal);
     }
 }
 
@@ -302,7 +316,16 @@ void Form::msgInfo(const std::string& title, const std::string& text) {
 
 void Form::message(const std::string& text) {
     status_ = text;
+    ++messages_;
     frontEnd_.statusLine(text);
+}
+
+void Form::withdraw(const std::string& text) {
+    if (text.empty())
+        return;
+    if (status_ == text)
+        status_.clear();
+    frontEnd_.withdrawStatus(text);
 }
 
 void Form::detail(const std::string& text) {

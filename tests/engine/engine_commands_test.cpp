@@ -253,5 +253,30 @@ TEST(StatusLineRule, ADetailNeverHidesAFreshMessage) {
     }
 }
 
+// A message withdrawn goes only while the line still shows it: never a
+// later message, never a detail.
+TEST(StatusLineRule, AWithdrawnMessageGoesOnlyWhileItStillShows) {
+    StatusLine line;
+    line.message("The pattern a/b is refused");
+    EXPECT_FALSE(line.withdraw("No file is listed"));
+    EXPECT_EQ(line.text(), "The pattern a/b is refused");
+    EXPECT_TRUE(line.withdraw("The pattern a/b is refused"));
+    EXPECT_EQ(line.text(), "");
+    EXPECT_FALSE(line.withdraw("The pattern a/b is refused"));
+
+    line.message("The pattern a/b is refused");
+    line.message("Cannot read C:\\X\\");
+    EXPECT_FALSE(line.withdraw("The pattern a/b is refused"));
+    EXPECT_EQ(line.text(), "Cannot read C:\\X\\");
+
+    // A withdrawn message no longer holds back a detail.
+    line.message("No file is listed");
+    EXPECT_FALSE(line.detail("A.TXT  1 byte"));
+    EXPECT_TRUE(line.withdraw("No file is listed"));
+    EXPECT_TRUE(line.detail("A.TXT  1 byte"));
+    EXPECT_FALSE(line.withdraw("A.TXT  1 byte"));
+    EXPECT_EQ(line.text(), "A.TXT  1 byte");
+}
+
 }  // namespace
 }  // namespace trovix::engine::testing
