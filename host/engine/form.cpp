@@ -12,6 +12,19 @@ namespace trovix::engine {
 
 namespace {
 
+// A method (or a host event) at work while it lives: the events it raises
+// wait in the queue for the outermost one's end.
+class InMethod {
+public:
+    explicit InMethod(int& depth) : depth_(depth) { ++depth_; }
+    ~InMethod() { --depth_; }
+    InMethod(const InMethod&) = delete;
+    InMethod& operator=(const InMethod&) = delete;
+
+private:
+    int& depth_;
+};
+
 Error loadError(const std::string& name, std::string reason) {
     return Error{"Cannot load form object", name, std::move(reason)};
 }
@@ -158,11 +171,7 @@ void Form::run(EventKind kind, Object& target, bool preFilter) {
     // However many table calls the method makes, a table that another
     // program holds costs it one short wait in all.
     TableEventScope waits;
-    struct Depth {
-        int& d;
-        explicit Depth(int& depth) : d(depth) { ++d; }
-        ~Depth() { --d; }
-    } depth(depth_);
+    const InMethod inMethod(depth_);
     it->second(info);
 }
 
@@ -187,9 +196,8 @@ void Form::drain() {
         hostEvents_.pop_front();
         if (closed_)
             continue;
-        ++depth_;
+        const InMethod inMethod(depth_);
         task();
-        --depth_;
     }
 }
 
@@ -291,11 +299,7 @@ void Form::openItem(Object& list, long row) {
 void Form::asMethod(const std::function<void()>& code) {
     {
         TableEventScope waits;  // a method's budget, as in run()
-        struct Depth {
-            int& d;
-            explicit Depth(int& depth) : d(depth) { ++d; }
-            ~Depth() { --d; }
-        } depth(depth_);
+        const InMethod inMethod(depth_);
         code();
     }
     drain();
