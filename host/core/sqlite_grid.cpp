@@ -197,6 +197,7 @@ public:
         order_.clear();
         sortColumn_ = -1;
         reader_.reset();
+        behind_.clear();
         if (column < 0 || static_cast<std::size_t>(column) >= columns_.size())
             column = seqColumn_;
         if (column < 0)
@@ -528,8 +529,14 @@ private:
     }
 
     // One statement stepped block after block; a block before the one it
-    // stands at starts it again at the block's offset.
+    // stands at starts it again at an offset a little before the block,
+    // the rows on the way kept: scrolling up from a jump finds them there.
     Result<std::vector<GridRow>> walk(std::size_t first, std::size_t count) {
+        if (first >= behindFirst_ && first + count <= behindFirst_ + behind_.size()) {
+            const auto from = behind_.begin() + static_cast<long>(first - behindFirst_);
+            return std::vector<GridRow>(from, from + static_cast<long>(count));
+        }
+        const bool jump = !reader_ || readerAt_ > first || first - readerAt_ > count;
         if (!reader_ || readerAt_ > first) {
             std::string sql = "SELECT * FROM " + quoteId(name_);
             if (sortColumn_ >= 0) {
@@ -542,20 +549,39 @@ private:
             reader_ = c_->prepare(sql + " LIMIT -1 OFFSET ?");
             if (!reader_)
                 return c_->error(name_);
-            sqlite3_bind_int64(reader_.get(), 1, static_cast<sqlite3_int64>(first));
-            readerAt_ = first;
+            readerAt_ = first - std::min(first, kBehindRows);
+            sqlite3_bind_int64(reader_.get(), 1, static_cast<sqlite3_int64>(readerAt_));
+        }
+        if (jump) {
+            behind_.clear();
+            behindFirst_ = std::max(readerAt_, first - std::min(first, kBehindRows));
+            behindBytes_ = 0;
+            keepBehind_ = true;
         }
         c_->allow();
         std::vector<GridRow> out;
         const int width = sqlite3_column_count(reader_.get());
         int rc = SQLITE_ROW;
         while (readerAt_ < first + count && (rc = sqlite3_step(reader_.get())) == SQLITE_ROW) {
-            if (readerAt_++ < first)
+            if (readerAt_++ < first && (!keepBehind_ || readerAt_ <= behindFirst_))
                 continue;
-            GridRow& row = out.emplace_back();
-            for (int i = 0; i < width; ++i)
+            GridRow row;
+            std::size_t bytes = 0;
+            for (int i = 0; i < width; ++i) {
                 row.push_back(columnText(reader_.get(), i));
+                bytes += sizeof(std::string) + row.back().size();
+            }
+            if (readerAt_ > first) {
+                out.push_back(std::move(row));
+            } else if (behindBytes_ + bytes > kBehindBytes) {
+                keepBehind_ = false;  // rows too large to keep many: each jump walks again
+                behind_.clear();
+            } else {
+                behind_.push_back(std::move(row));
+                behindBytes_ += bytes;
+            }
         }
+        keepBehind_ = false;  // rows read on in order go to the view, not here
         if (rc == SQLITE_ROW)
             return out;
         if (rc != SQLITE_DONE) {
@@ -613,6 +639,10 @@ private:
     std::optional<Error> countError_;  // why counting stopped short
     Stmt reader_;                      // stands at row readerAt_
     std::size_t readerAt_ = 0;
+    static constexpr std::size_t kBehindRows = 4096, kBehindBytes = 8u << 20;
+    std::vector<GridRow> behind_;  // rows from behindFirst_ on, passed by the last jump
+    std::size_t behindFirst_ = 0, behindBytes_ = 0;
+    bool keepBehind_ = false;
     std::map<std::size_t, Key> keyAt_;  // keys at positions read, natural order
     std::vector<std::int64_t> order_;   // rowids in sorted order
 };
