@@ -537,7 +537,11 @@ private:
             return std::vector<GridRow>(from, from + static_cast<long>(count));
         }
         const bool jump = !reader_ || readerAt_ > first || first - readerAt_ > count;
-        if (!reader_ || readerAt_ > first) {
+        // Far ahead an offset is found faster than by stepping the rows
+        // there one at a time (by about a third).
+        const bool farAhead = reader_ && readerAt_ <= first && first - readerAt_ > kBehindRows &&
+                              (first - readerAt_) / 3 > first / 4;
+        if (!reader_ || readerAt_ > first || farAhead) {
             std::string sql = "SELECT * FROM " + quoteId(name_);
             if (sortColumn_ >= 0) {
                 sql += " ORDER BY trovix_sort_key(" +
