@@ -29,6 +29,7 @@
 #include "host/core/mounts.h"
 #include "host/core/settings.h"
 #include "host/qt/event_loop.h"
+#include "host/qt/drawing_threads.h"
 #include "host/qt/form_window.h"
 
 namespace {
@@ -202,6 +203,7 @@ int main(int argc, char** argv) {
     std::optional<app::QtStartGuard> starting(std::in_place, argv, line.screenshot.has_value());
     QApplication application(qtArgc, argv);
     starting.reset();
+    qt::startDrawingThread();
     // Volumes mounted now become drives, and those mounted later too.
     const DriveMap configuredDrives = settings->drives;
     constexpr const char* kMountTable = "/proc/self/mountinfo";
