@@ -26,6 +26,8 @@ std::vector<std::string> patternPieces(std::string_view field) {
     }
 }
 
+constexpr const char* kNoPattern = "No file is listed: the pattern field holds no pattern";
+
 }  // namespace
 
 void Methods::files() {
@@ -37,9 +39,11 @@ void Methods::files() {
     FilesTc.empty();
     FilesTc.edit();
     FileSystem fs(host_);
-    if (patterns.empty()) {
-        form_.message("No file is listed: the pattern field holds no pattern");
-    } else if (fs.findFirst(Verzeichnis.value(), patterns)) {
+    if (patterns.empty())
+        form_.message(kNoPattern);
+    else
+        form_.withdraw(kNoPattern);
+    if (!patterns.empty() && fs.findFirst(Verzeichnis.value(), patterns)) {
         do {
             // A directory is kept out by its own type, not by its name: a file
             // SUB.TXT beside a directory SUB is still a file.

@@ -85,7 +85,8 @@ Result<std::string> Methods::typedDirectory(const std::string& text) const {
 bool Methods::currPathCommit(const std::string& text) {
     const Result<std::string> dir = typedDirectory(text);
     if (!dir) {
-        host_.report(dir.error());
+        // The form's own line, so that it goes once a typed path is taken.
+        form_.message(dir.error().message());
         return false;
     }
     std::string entry = *dir;

@@ -131,8 +131,12 @@ public:
         }
         sqlite3_bind_int64(s.get(), 1, countFrom_);
         sqlite3_bind_int64(s.get(), 2, to);
-        if (sqlite3_step(s.get()) != SQLITE_ROW)
-            return;  // busy: the next pass tries again
+        if (sqlite3_step(s.get()) != SQLITE_ROW) {
+            // Locked past the busy wait: the count stays an upper bound
+            // rather than the window waiting again at every pass.
+            counting_ = false;
+            return;
+        }
         const auto present = static_cast<std::size_t>(sqlite3_column_int64(s.get(), 0));
         const auto span = static_cast<std::size_t>(to - countFrom_ + 1);
         count_ -= std::min(count_, span - std::min(span, present));

@@ -12,6 +12,19 @@ namespace trovix::engine {
 
 namespace {
 
+// A method (or a host event) at work while it lives: the events it raises
+// wait in the queue for the outermost one's end.
+class InMethod {
+public:
+    explicit InMethod(int& depth) : depth_(depth) { ++depth_; }
+    ~InMethod() { --depth_; }
+    InMethod(const InMethod&) = delete;
+    InMethod& operator=(const InMethod&) = delete;
+
+private:
+    int& depth_;
+};
+
 Error loadError(const std::string& name, std::string reason) {
     return Error{"Cannot load form object", name, std::move(reason)};
 }
@@ -158,11 +171,7 @@ void Form::run(EventKind kind, Object& target, bool preFilter) {
     // However many table calls the method makes, a table that another
     // program holds costs it one short wait in all.
     TableEventScope waits;
-    struct Depth {
-        int& d;
-        explicit Depth(int& depth) : d(depth) { ++d; }
-        ~Depth() { --d; }
-    } depth(depth_);
+    const InMethod inMethod(depth_);
     it->second(info);
 }
 
@@ -187,9 +196,8 @@ void Form::drain() {
         hostEvents_.pop_front();
         if (closed_)
             continue;
-        ++depth_;
+        const InMethod inMethod(depth_);
         task();
-        --depth_;
     }
 }
 
@@ -225,21 +233,27 @@ void Form::commitTyped(Object& field, std::string_view text) {
         if (auto check = commitChecks_.find(&field); check != commitChecks_.end()) {
             if (std::optional<std::string> refusal = check->second(text)) {
                 message(*refusal);
+                refusals_[&field] = *refusal;
                 // The view still shows the refused text; it goes back to the value.
                 notifyChanged(field);
                 return;
             }
         }
+        typedTaken(field);
         field.setValue(text);
         return;
     }
     const std::string asked(text);
     field.typed_ = asked;
     bool done = false;
+    const unsigned long messagesBefore = messages_;
     asMethod([&] { done = command->second.commit(asked); });
     if (closed_)
         return;
+    if (!done && messages_ != messagesBefore)
+        refusals_[&field] = status_;
     if (done) {
+        typedTaken(field);
         if (field.typed_) {
             field.typed_.reset();
             notifyChanged(field);
@@ -248,6 +262,14 @@ void Form::commitTyped(Object& field, std::string_view text) {
         field.typed_ = asked;
         notifyChanged(field);
         frontEnd_.selectTyped(field);
+    }
+}
+
+// What refused an earlier text of the field no longer holds.
+void Form::typedTaken(const Object& field) {
+    if (auto refusal = refusals_.find(&field); refusal != refusals_.end()) {
+        withdraw(refusal->second);
+        refusals_.erase(refusal);
     }
 }
 
@@ -277,11 +299,7 @@ void Form::openItem(Object& list, long row) {
 void Form::asMethod(const std::function<void()>& code) {
     {
         TableEventScope waits;  // a method's budget, as in run()
-        struct Depth {
-            int& d;
-            explicit Depth(int& depth) : d(depth) { ++d; }
-            ~Depth() { --d; }
-        } depth(depth_);
+        const InMethod inMethod(depth_);
         code();
     }
     drain();
@@ -302,7 +320,16 @@ void Form::msgInfo(const std::string& title, const std::string& text) {
 
 void Form::message(const std::string& text) {
     status_ = text;
+    ++messages_;
     frontEnd_.statusLine(text);
+}
+
+void Form::withdraw(const std::string& text) {
+    if (text.empty())
+        return;
+    if (status_ == text)
+        status_.clear();
+    frontEnd_.withdrawStatus(text);
 }
 
 void Form::detail(const std::string& text) {

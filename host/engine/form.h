@@ -188,6 +188,8 @@ public:
     // A line about the item just selected: lower in rank than statusLine,
     // whose fresh lines it does not replace. "" takes an earlier one away.
     virtual void statusDetail(const std::string& text) { (void)text; }
+    // The message `text` no longer holds: it goes if the line still shows it.
+    virtual void withdrawStatus(const std::string& text) { (void)text; }
 };
 
 // Raw key input from the view, as far as the engine gives keys a meaning.
@@ -333,6 +335,9 @@ public:
     void message(const std::string& text);
     // A line about the selected item; see FrontEnd::statusDetail.
     void detail(const std::string& text);
+    // A message written earlier no longer holds (the pattern it blamed has
+    // been mended, say): the line loses it if it still shows it.
+    void withdraw(const std::string& text);
     void copyText(const std::string& text);
     void formReturn(const std::string& value);
     // attach(title): true when this form's window bears the title.
@@ -375,6 +380,7 @@ private:
     // Runs `code` as a method: the events it raises wait for its end.
     void asMethod(const std::function<void()>& code);
     bool revertTyping(Object& field);
+    void typedTaken(const Object& field);
 
     Host& host_;
     FrontEnd& frontEnd_;
@@ -403,6 +409,10 @@ private:
     std::map<const Object*, TypedCommand> commands_;
     MenuSource menus_;
     std::map<const Object*, CommitCheck> commitChecks_;
+    // The message that refused a field's last typed text, until a text is
+    // taken there.
+    std::map<const Object*, std::string> refusals_;
+    unsigned long messages_ = 0;  // messages written so far
     std::string typed_;  // the prefix typed into the focused list so far
     std::chrono::steady_clock::time_point typedAt_;
     Clock clock_ = [] { return std::chrono::steady_clock::now(); };

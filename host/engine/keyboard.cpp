@@ -42,6 +42,9 @@ bool oneKeyRepeated(const std::string& typed, std::string_view key) {
 // double-click or presses a control must not launch a file twenty times
 // a second.
 bool repeatsWhenHeld(const KeyPress& key) {
+    // With Alt a key presses a control or goes up a level: once a press.
+    if (key.alt)
+        return false;
     switch (key.key) {
         case Key::Up:
         case Key::Down:
@@ -51,9 +54,8 @@ bool repeatsWhenHeld(const KeyPress& key) {
         case Key::End:
         case Key::Tab:
         case Key::Backtab:
-            return true;
         case Key::Text:
-            return !key.alt;
+            return true;
         default:
             return false;
     }

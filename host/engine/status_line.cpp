@@ -12,6 +12,14 @@ void StatusLine::message(const std::string& text) {
     messageAt_ = clock_();
 }
 
+bool StatusLine::withdraw(const std::string& text) {
+    if (showsDetail_ || !hadMessage_ || text_ != text)
+        return false;
+    text_.clear();
+    hadMessage_ = false;
+    return true;
+}
+
 bool StatusLine::detail(const std::string& text) {
     if (!showsDetail_ && hadMessage_ && clock_() - messageAt_ < kFresh)
         return false;

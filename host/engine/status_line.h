@@ -21,6 +21,9 @@ public:
     // Shows the detail unless a fresh message stands; "" takes away a
     // detail shown, never a message. True when the line changed.
     bool detail(const std::string& text);
+    // A message that no longer holds goes, if the line still shows it.
+    // True when the line changed.
+    bool withdraw(const std::string& text);
     const std::string& text() const { return text_; }
 
 private:

@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStatusBar>
 
 #include "host/core/host.h"
@@ -22,13 +23,21 @@
 
 namespace trovix::qt {
 
-namespace {
-
 // The status line as part of the form: framed like its fields, sunken by
-// one pixel, the text clear of the frame.
+// one pixel, the text clear of the frame. A line too long for it is
+// shortened in the middle, so that both what failed and why show, and
+// the tooltip holds it whole.
 class StatusLabel : public QLabel {
 public:
     explicit StatusLabel(QWidget* parent) : QLabel(parent) { setContentsMargins(4, 2, 4, 2); }
+
+    void setLine(const QString& line) {
+        line_ = line;
+        setToolTip(line);
+        setAccessibleName(line);
+        fit();
+    }
+    const QString& line() const { return line_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -36,9 +45,21 @@ protected:
         QPainter painter(this);
         qt::drawFrame(painter, rect(), engine::Frame::Field, 1);
     }
-};
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fit();
+    }
 
-}  // namespace
+private:
+    void fit() { setText(fitText(line_, {}, fontMetrics(), contentsRect().width())); }
+
+    QString line_;
+};
 
 FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
     : QMainWindow(parent), host_(host), pictures_(std::move(pictures)) {
@@ -52,7 +73,7 @@ FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
     bar->setAutoFillBackground(true);
     // A line of its own rather than the bar's passing message, which a
     // status tip (a menu entry under the pointer) would wipe out; a long
-    // line is cut at the window's edge instead of widening it.
+    // line is shortened instead of widening the window.
     status_ = new StatusLabel(bar);
     status_->setTextFormat(Qt::PlainText);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -94,17 +115,19 @@ void FormWindow::drawBeforeWaiting() {
 
 void FormWindow::showStatus(const std::string& line) {
     line_.message(line);
-    const QString text = screenText(line);
-    status_->setText(text);
-    status_->setToolTip(text);
+    status_->setLine(screenText(line));
 }
 
 void FormWindow::statusDetail(const std::string& text) {
     if (!line_.detail(text))
         return;
-    const QString shown = screenText(line_.text());
-    status_->setText(shown);
-    status_->setToolTip(shown);
+    status_->setLine(screenText(line_.text()));
+}
+
+void FormWindow::withdrawStatus(const std::string& text) {
+    if (!line_.withdraw(text))
+        return;
+    status_->setLine(QString());
 }
 
 void FormWindow::selectTyped(const engine::Object& field) {
@@ -129,7 +152,7 @@ void FormWindow::copyText(const std::string& text) {
 }
 
 QString FormWindow::statusText() const {
-    return status_->text();
+    return status_->line();
 }
 
 void FormWindow::msgInfo(const std::string& title, const std::string& text) {

@@ -11,8 +11,6 @@
 #include "host/engine/status_line.h"
 #include "host/qt/object_widget.h"
 
-class QLabel;
-
 namespace trovix {
 class Host;
 }
@@ -20,6 +18,7 @@ class Host;
 namespace trovix::qt {
 
 class PageView;
+class StatusLabel;
 
 class FormWindow : public QMainWindow, public engine::FrontEnd {
     Q_OBJECT
@@ -54,6 +53,7 @@ public:
                                          const std::vector<std::string>& labels) override;
     void copyText(const std::string& text) override;
     void statusDetail(const std::string& text) override;
+    void withdrawStatus(const std::string& text) override;
     // What decides whether a detail may replace the line; tests set its clock.
     engine::StatusLine& statusRule() { return line_; }
 
@@ -70,7 +70,7 @@ private:
     Host& host_;
     PictureSource pictures_;
     PageView* page_ = nullptr;
-    QLabel* status_ = nullptr;
+    StatusLabel* status_ = nullptr;
     engine::StatusLine line_;
     bool closed_ = false;
 };

@@ -58,6 +58,14 @@ void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QStyledItemDelegate::paint(painter, option, index);
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const auto* model = qobject_cast<const ItemsModel*>(index.model());
+    if (index.row() == menuRow_) {
+        painter->save();
+        painter->setPen(QPen(option.state & QStyle::State_Selected ? Qt::white : Qt::black, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+        return;
+    }
     if (!view || !model || !view->hasFocus())
         return;
     const long marked = model->selection() > 0 ? model->selection() : 1;

@@ -114,10 +114,6 @@ void ObjectWidget::paintEvent(QPaintEvent*) {
     setShownWhole(QString());
 }
 
-}  // namespace trovix::qt
-
-namespace trovix::qt {
-
 void ObjectWidget::setShownWhole(const QString& whole) {
     if (toolTip() != whole)
         setToolTip(whole);

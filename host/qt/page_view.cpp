@@ -211,7 +211,16 @@ std::optional<std::size_t> PageView::popupMenu(const engine::Object& list, long 
     for (const std::string& label : labels)
         actions.push_back(menu.addAction(QString::fromUtf8(label)));
     BusyCursor::Pause notBusy;  // the user has to choose now
+    auto* delegate = qobject_cast<ItemDelegate*>(view->itemDelegate());
+    if (delegate) {
+        delegate->setMenuRow(static_cast<int>(row - 1));
+        view->viewport()->update();
+    }
     QAction* chosen = menu.exec(where);
+    if (delegate) {
+        delegate->setMenuRow(-1);
+        view->viewport()->update();
+    }
     for (std::size_t i = 0; i < actions.size(); ++i) {
         if (actions[i] == chosen)
             return i;

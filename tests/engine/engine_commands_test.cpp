@@ -1,6 +1,8 @@
 // What the engine routes beyond clicks and the focus: typed text that is not
 // committed yet, fields whose typed text is a command, one level up, item
 // menus on the right button and the Menu key, and the status line's ranks.
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -168,6 +170,32 @@ TEST_F(CommandsTest, BackspaceOnAListAndAltUpAnywhereRunUpAsAMethod) {
     }
 }
 
+// Going up stands for a double-click on the parent's entry: held down, it
+// goes up once per press, not a level for each repeat.
+TEST_F(CommandsTest, AHeldBackspaceOrAltUpGoesUpOnce) {
+    struct Case {
+        const char* name;
+        const char* focus;
+        Key key;
+        bool alt;
+    };
+    for (const Case& c : {Case{"Backspace on a list", "pathsList", Key::Backspace, false},
+                          Case{"Alt+Up on a list", "pathsList", Key::Up, true},
+                          Case{"Alt+Up in a field", "currPath", Key::Up, true}}) {
+        SCOPED_TRACE(c.name);
+        form_->setFocus(form_->object(c.focus));
+        log_.clear();
+        EXPECT_TRUE(press(c.key, c.alt));
+        for (int i = 0; i < 3; ++i) {
+            KeyPress repeat{c.key, "", c.alt, 1};
+            repeat.autoRepeat = true;
+            form_->keyPress(repeat);
+        }
+        EXPECT_EQ(std::count(log_.begin(), log_.end(), "up"), 1);
+        EXPECT_EQ(form_->object("pathsList").list().selection(), 1);
+    }
+}
+
 TEST_F(CommandsTest, ARightPressOffersTheItemsMenuAndSelectsNothing) {
     std::vector<std::string> ran;
     form_->setMenus([&](Object& list, long row) {
@@ -251,6 +279,31 @@ TEST(StatusLineRule, ADetailNeverHidesAFreshMessage) {
         }
         EXPECT_EQ(line.text(), s.shown);
     }
+}
+
+// A message withdrawn goes only while the line still shows it: never a
+// later message, never a detail.
+TEST(StatusLineRule, AWithdrawnMessageGoesOnlyWhileItStillShows) {
+    StatusLine line;
+    line.message("The pattern a/b is refused");
+    EXPECT_FALSE(line.withdraw("No file is listed"));
+    EXPECT_EQ(line.text(), "The pattern a/b is refused");
+    EXPECT_TRUE(line.withdraw("The pattern a/b is refused"));
+    EXPECT_EQ(line.text(), "");
+    EXPECT_FALSE(line.withdraw("The pattern a/b is refused"));
+
+    line.message("The pattern a/b is refused");
+    line.message("Cannot read C:\\X\\");
+    EXPECT_FALSE(line.withdraw("The pattern a/b is refused"));
+    EXPECT_EQ(line.text(), "Cannot read C:\\X\\");
+
+    // A withdrawn message no longer holds back a detail.
+    line.message("No file is listed");
+    EXPECT_FALSE(line.detail("A.TXT  1 byte"));
+    EXPECT_TRUE(line.withdraw("No file is listed"));
+    EXPECT_TRUE(line.detail("A.TXT  1 byte"));
+    EXPECT_FALSE(line.withdraw("A.TXT  1 byte"));
+    EXPECT_EQ(line.text(), "A.TXT  1 byte");
 }
 
 }  // namespace

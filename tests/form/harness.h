@@ -75,6 +75,12 @@ public:
     }
     void copyText(const std::string& text) override { copied.push_back(text); }
     void statusDetail(const std::string& text) override { details.push_back(text); }
+    // As the window does: a message withdrawn while it still shows leaves
+    // an empty line.
+    void withdrawStatus(const std::string& text) override {
+        if (!statusLines.empty() && statusLines.back() == text)
+            statusLines.push_back("");
+    }
     std::optional<std::size_t> popupMenu(const engine::Object& list, long row,
                                          const std::optional<engine::Pointer>& at,
                                          const std::vector<std::string>& labels) override {

@@ -129,6 +129,45 @@ INSTANTIATE_TEST_SUITE_P(
         Several{"OnlySeparatorsAndBlanks", " ; ;; ", {}}, Several{"Empty", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A message about the pattern goes once a pattern is taken: the line never
+// says the field holds no pattern, or refuses one, while files are listed.
+// A message of another kind that came after it stays.
+TEST_F(PatternField, APatternMessageGoesOnceAPatternIsTaken) {
+    moveToData();
+    struct Step {
+        const char* what;
+        std::string pattern;  // typed and committed; "" for a host message
+        std::string hostMessage;
+        const char* shownHas;  // what the line then shows ("" for nothing)
+    };
+    const std::vector<Step> steps = {
+        {"no pattern", " ; ", "", "no pattern"},
+        {"a pattern lists files", "*.md", "", ""},
+        {"a refused pattern", "SUB\\*.*", "", "refused"},
+        {"a taken pattern", "*.txt", "", ""},
+        {"refused again", "/etc/*", "", "refused"},
+        {"then another message", "", "Cannot read C:\\DATA\\X", "Cannot read"},
+        {"a taken pattern leaves that one", "*.doc", "", "Cannot read"},
+        {"no pattern once more", ";", "", "no pattern"},
+        {"then another message", "", "Cannot read C:\\DATA\\Y", "Cannot read"},
+        {"a pattern leaves that one too", "*.*", "", "Cannot read"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.hostMessage.empty())
+            h.typePattern(s.pattern);
+        else
+            h.host->message(s.hostMessage);
+        const std::string shown = lastStatus();
+        if (*s.shownHas)
+            EXPECT_NE(shown.find(s.shownHas), std::string::npos) << shown;
+        else
+            EXPECT_EQ(shown, "");
+    }
+    EXPECT_EQ(h.filesRows(), (Rows{"file2.md", "file2.txt", "file10.txt", "guide.md", "notes.txt",
+                                   "plan.doc", "READ", "README.TXT"}));
+}
+
 TEST_F(PatternField, ARefusedPatternBeforeTheFirstMoveIsNotUsedByIt) {
     h.typePattern("SUB\\*.*");
     EXPECT_EQ(h.value("Dateityp"), "*.*");

@@ -174,6 +174,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Nothing", "   ", "Cannot go to: type a directory to go to"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Once a typed path is taken, the line no longer says that the one typed
+// before could not be reached; a message that came after the refusal stays.
+TEST(TypedPathEditing, ARefusalGoesWhenATypedPathIsTaken) {
+    Machine m;
+    m.goTo("C:\\DATA\\");
+    m.typeAndEnter("NOPE");
+    ASSERT_EQ(m.h.lastStatus(), "Cannot go to NOPE: it does not exist");
+    m.typeAndEnter("SUB");
+    EXPECT_EQ(m.h.value("Verzeichnis"), "C:\\DATA\\SUB\\");
+    EXPECT_EQ(m.h.lastStatus(), "");
+
+    m.typeAndEnter("NOPE");
+    m.h.host->message("Cannot read C:\\DATA\\SUB\\DEEP");
+    m.typeAndEnter("..");
+    EXPECT_EQ(m.h.value("Verzeichnis"), "C:\\DATA\\");
+    EXPECT_EQ(m.h.lastStatus(), "Cannot read C:\\DATA\\SUB\\DEEP");
+}
+
 TEST(TypedPathEditing, LeavingKeepsTheTextAndAMethodWritingTheFieldDropsIt) {
     Machine m;
     m.goTo("C:\\DATA\\");

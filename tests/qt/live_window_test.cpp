@@ -92,18 +92,18 @@ TEST_F(LiveWindowTest, AFileMadeInTheShownDirectoryAppearsInTheWindow) {
 
 TEST_F(LiveWindowTest, NoRefreshWhileAMessageBoxIsOpen) {
     bool checked = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    // Inside the box's own loop; the box is closed however the checks end.
+    ModalBoxCloser closer([&](QWidget& box) {
+        ASSERT_NE(qobject_cast<QMessageBox*>(&box), nullptr);
         dir.write("c/DATA/during.txt", "d");
         // The change is seen and its refresh waits for the box.
         QTRY_VERIFY_WITH_TIMEOUT(trovix->liveUpdates()->refreshWaiting(), 10000);
         EXPECT_FALSE(listed("during.txt"));
         EXPECT_EQ(shownFiles(), 1);
         checked = true;
-        box->accept();
     });
     doubleClickFile(1);  // odd.zzz: "I'm sorry", a modal box
+    ASSERT_EQ(closer.closed(), 1);
     ASSERT_TRUE(checked);
     QTRY_VERIFY_WITH_TIMEOUT(listed("during.txt"), 10000);
     EXPECT_EQ(shownFiles(), 2);

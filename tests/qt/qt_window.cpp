@@ -34,9 +34,14 @@ ModalBoxCloser::~ModalBoxCloser() {
 }
 
 void ModalBoxCloser::poll() {
+    if (looking_)
+        return;  // a look that runs events of its own is not cut short
     if (QWidget* box = QApplication::activeModalWidget()) {
-        if (closed_++ == 0 && look_)
+        if (closed_++ == 0 && look_) {
+            looking_ = true;
             look_(*box);
+            looking_ = false;
+        }
         if (auto* dialog = qobject_cast<QDialog*>(box))
             dialog->reject();
         else

@@ -56,6 +56,7 @@ private:
     std::chrono::steady_clock::time_point until_;
     int closed_ = 0;
     bool late_ = false;
+    bool looking_ = false;
 };
 
 class QtWindowTest : public ::testing::Test {

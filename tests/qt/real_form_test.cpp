@@ -139,7 +139,7 @@ TEST_F(RealFormTest, TheRightButtonsMenuCopiesAPathAndChangesNothingElse) {
             popup->close();
     });
     // The menu is modal: choose from it once it shows.
-    QTimer::singleShot(0, [&offered] {
+    QTimer::singleShot(0, &bound, [&offered] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
@@ -157,6 +157,37 @@ TEST_F(RealFormTest, TheRightButtonsMenuCopiesAPathAndChangesNothingElse) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\DATA\\SUB\\"));
     EXPECT_EQ(form.object("currPath").value(), currPath);
     EXPECT_EQ(form.object("Verzeichnis").value(), "C:\\DATA\\");
+}
+
+// While its menu is open, the item it is for is framed, though the right
+// button selected nothing; once the menu closes the frame goes.
+TEST_F(RealFormTest, TheItemWhoseMenuIsOpenIsFramed) {
+    engine::Form& form = trovix->engineForm();
+    QListView* view = window.page()->listView(form.object("pathsList"));
+    const auto& items = *form.object("pathsList").list().items();
+    const auto at = std::find(items.begin(), items.end(), "C:\\DATA\\SUB\\");
+    ASSERT_NE(at, items.end());
+    const int index = static_cast<int>(at - items.begin());
+    ASSERT_NE(form.object("pathsList").list().selection(), index + 1);
+    const QRect row = view->visualRect(view->model()->index(index, 0));
+    const QPoint leftEdge(row.left(), row.center().y());
+    const long selection = form.object("pathsList").list().selection();
+
+    QObject bound;  // a menu left open by a failure is closed, not waited for
+    QTimer::singleShot(5000, &bound, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    QColor whileOpen;
+    QTimer::singleShot(0, [&] {
+        whileOpen = view->viewport()->grab().toImage().pixelColor(leftEdge);
+        if (QWidget* popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, row.center());
+    EXPECT_EQ(whileOpen, QColor(Qt::black));
+    EXPECT_EQ(view->viewport()->grab().toImage().pixelColor(leftEdge), QColor(Qt::white));
+    EXPECT_EQ(form.object("pathsList").list().selection(), selection);
 }
 
 TEST_F(RealFormTest, ASelectedFileShowsItsDetailsUnlessAMessageIsFresh) {

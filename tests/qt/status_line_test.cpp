@@ -28,6 +28,23 @@ TEST_F(QtWindowTest, HostReportsStayOnTheStatusLineUntilTheNextLine) {
     EXPECT_EQ(window.statusText(), QStringLiteral("Leave File - Trovix"));
 }
 
+// A message withdrawn leaves the line, text and tooltip, only while shown.
+TEST_F(QtWindowTest, AWithdrawnMessageLeavesTheLineOnlyWhileItShows) {
+    show();
+    form->message("No file is listed: the pattern field holds no pattern");
+    form->withdraw("No file is listed: the pattern field holds no pattern");
+    EXPECT_EQ(window.statusText(), QString());
+    auto* line = window.statusBar()->findChild<QLabel*>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->toolTip(), QString());
+
+    form->message("No file is listed: the pattern field holds no pattern");
+    host.report(Error{"Cannot read directory", "Q:\\", "No such file or directory"});
+    form->withdraw("No file is listed: the pattern field holds no pattern");
+    EXPECT_EQ(window.statusText(),
+              QStringLiteral("Cannot read directory Q:\\: No such file or directory"));
+}
+
 TEST_F(QtWindowTest, ALongLineDoesNotWidenTheWindow) {
     show();
     const QSize before = window.size();
@@ -37,6 +54,30 @@ TEST_F(QtWindowTest, ALongLineDoesNotWidenTheWindow) {
     EXPECT_EQ(window.size(), before);
     EXPECT_EQ(window.statusText().toStdString(),
               "Cannot read directory " + path + ": Permission denied");
+}
+
+// A line too long for the status line is shortened in the middle: its
+// start (what failed) and its end (why) both show, and it fits.
+TEST_F(QtWindowTest, ALongLineIsShortenedInTheMiddleAndShownWholeInItsTooltip) {
+    show();
+    const std::string start = "H:\\.local\\share\\trovix\\windows\\trovix.exe failed with status 3:";
+    const std::string end = "no method available for opening '/tmp/x*'";
+    const std::string whole = start + " xdg-open: " + std::string(200, 'w') + " " + end;
+    host.message(whole);
+    QCoreApplication::processEvents();
+    auto* line = window.statusBar()->findChild<QLabel*>();
+    ASSERT_NE(line, nullptr);
+    const QString shown = line->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("H:\\.local"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QString::fromStdString(end.substr(end.size() - 12))))
+        << shown.toStdString();
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(shown), line->contentsRect().width());
+    EXPECT_EQ(line->toolTip().toStdString(), whole);
+    EXPECT_EQ(window.statusText().toStdString(), whole);
+
+    host.message("Leave File - Trovix");
+    EXPECT_EQ(line->text(), QStringLiteral("Leave File - Trovix"));
 }
 
 // The status line reads as part of the form: the labels' body font, and a
