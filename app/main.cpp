@@ -28,9 +28,10 @@
 #include "host/core/install.h"
 #include "host/core/mounts.h"
 #include "host/core/settings.h"
-#include "host/qt/event_loop.h"
 #include "host/qt/drawing_threads.h"
+#include "host/qt/event_loop.h"
 #include "host/qt/form_window.h"
+#include "host/qt/png_file.h"
 
 namespace {
 
@@ -92,11 +93,7 @@ int saveScreenshot(QWidget& window, trovix::engine::Form& form, const std::strin
         QCoreApplication::processEvents();
     // The picture shows every list whole, scroll bars included.
     form.readHeldRows();
-    // Qt's quality 80 is zlib's level 1: the window's flat colours pack
-    // nearly as small (about 5 per cent more) in three quarters of the time
-    // of the default level.
-    constexpr int kFastestCompression = 80;
-    if (!window.grab().save(QString::fromStdString(file), "PNG", kFastestCompression)) {
+    if (!trovix::qt::writePng(window.grab().toImage(), file)) {
         fail("cannot write the screenshot " + file);
         return 1;
     }
