@@ -1,7 +1,8 @@
-// The tables case: opening a 1,000,000-row SQLite table and a
-// 1,000,000-record dBASE file in the table view to its first painted rows,
-// against the same files of 10 rows, measured in the same run (the runs of
-// both sizes alternate). Prints one row per file kind.
+// The tables case: opening a 1,000,000-row SQLite table, a view over one,
+// a table without rowids (a key of two columns) and a 1,000,000-record
+// dBASE file in the table view to its first painted rows, against the same
+// files of 10 rows, measured in the same run (the runs of both sizes
+// alternate). Prints one row per file kind.
 //
 //   trovix_table_bench --open PATH/trovix_table_open [--rows N] [--runs N] [--root DIR]
 #include <sqlite3.h>
@@ -21,9 +22,12 @@ struct Figures {
     std::map<std::string, double> values;  // open, settled, end, page, rss (and more)
 };
 
-Figures runOnce(const std::string& program, const std::string& file) {
+// `table` names the one table of the file the view opens, or none: the first.
+Figures runOnce(const std::string& program, const std::string& file,
+                const std::string& table = "") {
     Figures f;
-    const std::string command = "QT_QPA_PLATFORM=offscreen '" + program + "' '" + file + "'";
+    const std::string command = "QT_QPA_PLATFORM=offscreen '" + program + "' '" + file + "'" +
+                                (table.empty() ? std::string() : " '" + table + "'");
     FILE* out = ::popen(command.c_str(), "r");
     if (!out) {
         std::perror("popen");
@@ -74,6 +78,33 @@ void makeSqlite(const std::string& path, long rows) {
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+}
+
+void run(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    sqlite3_close(db);
+}
+
+// The table above with a view over it (of the unpaid sales: half the rows).
+void makeView(const std::string& path, long rows) {
+    makeSqlite(path, rows * 2);
+    run(path, "CREATE VIEW unpaid AS SELECT customer, amount, day FROM sales WHERE paid = 0");
+}
+
+// The table above as one without rowids, keyed by customer and day.
+void makeKeyed(const std::string& path, long rows) {
+    makeSqlite(path, rows);
+    run(path,
+        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+        "CREATE TABLE keyed (customer TEXT, day TEXT, amount REAL, paid INTEGER,"
+        " PRIMARY KEY (customer, day)) WITHOUT ROWID;"
+        "INSERT OR IGNORE INTO keyed SELECT customer, day || '/' || id, amount, paid FROM sales;"
+        "DROP TABLE sales; COMMIT; VACUUM;");
 }
 
 void put(std::string& s, std::size_t at, unsigned value, int bytes) {
@@ -157,20 +188,28 @@ int main(int argc, char** argv) {
     }
     std::printf("%-8s %9s %10s %10s %6s %7s %11s %8s %9s %9s %8s\n", "file", "rows", "open",
                 "10 rows", "ratio", "target", "peak RSS", "target", "settled", "to end", "page");
-    for (const std::string kind : {"SQLite", "dBASE"}) {
-        const std::string ext = kind == "SQLite" ? ".db" : ".dbf";
-        const std::string small = root + "/small" + ext, large = root + "/large" + ext;
-        auto make = kind == "SQLite" ? makeSqlite : makeDbase;
+    struct Kind {
+        const char* name;
+        const char* file;  // the files' base name and extension
+        void (*make)(const std::string&, long);
+        const char* table;  // the one the view opens, or the first
+    };
+    const Kind kinds[] = {{"SQLite", ".db", makeSqlite, ""},
+                          {"view", "-view.db", makeView, "unpaid (view)"},
+                          {"keyed", "-keyed.db", makeKeyed, ""},
+                          {"dBASE", ".dbf", makeDbase, ""}};
+    for (const Kind& kind : kinds) {
+        const std::string small = root + "/small" + kind.file, large = root + "/large" + kind.file;
         if (::access(small.c_str(), F_OK) != 0)
-            make(small, 10);
+            kind.make(small, 10);
         if (::access(large.c_str(), F_OK) != 0)
-            make(large, rows);
-        runOnce(program, large);  // the page cache warm for both
-        runOnce(program, small);
+            kind.make(large, rows);
+        runOnce(program, large, kind.table);  // the page cache warm for both
+        runOnce(program, small, kind.table);
         std::vector<double> open, smallOpen, settled, end, page, rss, smallRss;
         for (int r = 0; r < runs; ++r) {
-            const Figures s = runOnce(program, small);
-            const Figures l = runOnce(program, large);
+            const Figures s = runOnce(program, small, kind.table);
+            const Figures l = runOnce(program, large, kind.table);
             smallOpen.push_back(s.values.at("open"));
             smallRss.push_back(s.values.at("rss"));
             open.push_back(l.values.at("open"));
@@ -183,14 +222,15 @@ int main(int argc, char** argv) {
         const double overIdle = (median(rss) - median(smallRss)) / 1024;
         std::printf(
             "%-8s %9ld %7.1f ms %7.1f ms %6.2f %7s %8.1f MB %8s %6.1f ms %6.1f ms %5.1f ms  %s\n",
-            kind.c_str(), rows, median(open), median(smallOpen), ratio, "<= 2", overIdle, "< 100",
+            kind.name, rows, median(open), median(smallOpen), ratio, "<= 2", overIdle, "< 100",
             median(settled), median(end), *std::max_element(page.begin(), page.end()),
             ratio <= 2 && overIdle < 100 ? "pass" : "fail");
         std::fflush(stdout);
     }
     if (removeRoot) {
-        for (const char* name : {"/small.db", "/large.db", "/small.dbf", "/large.dbf"})
-            ::unlink((root + name).c_str());
+        for (const Kind& kind : kinds)
+            for (const char* size : {"/small", "/large"})
+                ::unlink((root + size + kind.file).c_str());
         ::rmdir(root.c_str());
     }
     return 0;

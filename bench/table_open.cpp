@@ -6,7 +6,10 @@
 //   page MS      the slowest of 50 pages up from there, each painted
 //   rss KB       peak resident memory of the process
 //
-//   trovix_table_open FILE
+//   trovix_table_open FILE [TABLE]
+//
+// TABLE, a name as the table chooser shows it, is the one table the window
+// is given, as if the file held no other.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,8 +17,11 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bench/first_paint.h"
 #include "host/core/grid.h"
@@ -23,6 +29,22 @@
 #include "host/qt/table_window.h"
 
 namespace {
+
+class OneTable : public trovix::TableDocument {
+public:
+    OneTable(std::unique_ptr<trovix::TableDocument> all, std::size_t table, std::string name)
+        : all_(std::move(all)), table_(table), names_{std::move(name)} {}
+    std::string kind() const override { return all_->kind(); }
+    const std::vector<std::string>& tableNames() const override { return names_; }
+    trovix::Result<std::unique_ptr<trovix::Grid>> open(std::size_t) override {
+        return all_->open(table_);
+    }
+
+private:
+    std::unique_ptr<trovix::TableDocument> all_;
+    std::size_t table_;
+    std::vector<std::string> names_;
+};
 
 double since(long long t0) {
     return static_cast<double>(trovix::bench::FirstPaint::now() - t0) / 1e6;
@@ -32,8 +54,8 @@ double since(long long t0) {
 
 int main(int argc, char** argv) {
     using namespace trovix;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: trovix_table_open FILE\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: trovix_table_open FILE [TABLE]\n");
         return 2;
     }
     int qtArgc = 1;
@@ -44,7 +66,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", document.error().message().c_str());
         return 1;
     }
-    auto window = qt::TableWindow::open(std::move(document).value(), QStringLiteral("C:\\BENCH"));
+    std::unique_ptr<TableDocument> shown = std::move(document).value();
+    if (argc == 3) {
+        const auto& names = shown->tableNames();
+        const auto table = std::find(names.begin(), names.end(), std::string(argv[2]));
+        if (table == names.end()) {
+            std::fprintf(stderr, "no table %s\n", argv[2]);
+            return 1;
+        }
+        const auto index = static_cast<std::size_t>(table - names.begin());
+        shown = std::make_unique<OneTable>(std::move(shown), index, argv[2]);
+    }
+    auto window = qt::TableWindow::open(std::move(shown), QStringLiteral("C:\\BENCH"));
     if (!window) {
         std::fprintf(stderr, "%s\n", window.error().message().c_str());
         return 1;

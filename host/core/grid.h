@@ -25,8 +25,9 @@ using GridRow = std::vector<std::string>;  // UTF-8, one text per column
 
 // One table. Rows count from 0 in the current order. Only what is asked
 // for is read; a table whose count is not yet final (`counted()` false)
-// settles it a slice at a time in `countMore()`, and its count can only
-// shrink meanwhile, never below a row already handed out.
+// settles it a slice at a time in `countMore()`. Meanwhile its count is
+// either a bound that can only shrink, never below a row already handed
+// out, or the rows found so far, which can only grow.
 class Grid {
 public:
     virtual ~Grid() = default;
@@ -39,6 +40,9 @@ public:
     // Orders the rows by one column (numbers as numbers, dates as dates,
     // empty values first), stable; column -1 is the table's own order.
     virtual Status sortBy(int column, bool descending) = 0;
+    // Lets go of what reading keeps open for the next block (a read lock
+    // on the file); the next block costs more.
+    virtual void rest() {}
     // Records the file holds but the table leaves out (deleted ones).
     virtual std::size_t hiddenCount() const { return 0; }
     // Remarks for the view's foot: "dBASE III, CP850".

@@ -45,6 +45,10 @@ TableModel::TableModel(std::unique_ptr<Grid> grid, QObject* parent)
     count_ = static_cast<int>(std::min<std::size_t>(grid_->rowCount(), kRowsAtFirst));
     settle_.setInterval(0);
     connect(&settle_, &QTimer::timeout, this, &TableModel::settleCount);
+    // A pause in reading frees the file for the programs that write it.
+    rest_.setSingleShot(true);
+    rest_.setInterval(kRestMs);
+    connect(&rest_, &QTimer::timeout, this, [this] { grid_->rest(); });
 }
 
 void TableModel::settleWhenIdle() {
@@ -79,6 +83,7 @@ const GridRow* TableModel::rowAt(int row) const {
                                           Qt::QueuedConnection);
             }
         }
+        rest_.start();
         block.bytes = bytesOf(block.rows);
         while (!ages_.empty() &&
                (blocks_.size() >= kBlocksKept || cachedBytes_ + block.bytes > kCacheBytes))

@@ -17,6 +17,7 @@ class TableModel : public QAbstractTableModel {
 public:
     static constexpr int kBlockRows = 128;
     static constexpr std::size_t kRowsAtFirst = 1024;
+    static constexpr int kRestMs = 500;
 
     explicit TableModel(std::unique_ptr<Grid> grid, QObject* parent = nullptr);
 
@@ -61,6 +62,7 @@ private:
     mutable QString readError_;
     int count_ = 0;
     QTimer settle_;
+    mutable QTimer rest_;
     bool settling_ = false;
     int sortColumn_ = -1;
 };

@@ -181,6 +181,7 @@ Status TableWindow::showTable(int table) {
         view_->setColumnWidth(c, std::min(view_->columnWidth(c), 320));
     connect(model_, &TableModel::footChanged, this, &TableWindow::updateFoot);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TableWindow::updateFoot);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &TableWindow::updateFoot);
     findNote_.clear();
     updateFoot();
     return {};

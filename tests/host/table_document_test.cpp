@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "tests/host/table_document_support.h"
 #include "tests/support/dbase_fixture.h"
 #include "tests/support/file_snapshot.h"
@@ -145,6 +148,174 @@ TEST(SqliteDocument, ShowsTheFirstRowsBeforeCountingTheRest) {
     auto last = grid->rows(299995, 10);
     ASSERT_TRUE(last.ok());
     EXPECT_THAT(columnOf(last.value(), 0), ElementsAre("299998", "300000"));
+}
+
+// Rows of views and of tables without rowids: the first are there before
+// the count is known, and blocks asked for in any order, as a view scrolls
+// and jumps, give the rows in the table's own order (a keyed table's is
+// its key's, in the key's direction and collation).
+TEST(SqliteDocument, ViewsAndKeyedTablesShowFirstRowsAtOnceAndBlocksInAnyOrder) {
+    constexpr int kRows = 20000;
+    const std::vector<std::string> names = {"cherry", "apple", "Banana", "date"};
+    struct Row {
+        std::string name;
+        int n;
+    };
+    std::vector<Row> data;
+    std::string values;
+    for (int i = 0; i < kRows; ++i) {
+        // Keys inserted out of order; a few names share many numbers.
+        const Row r{names[static_cast<std::size_t>(i * 7 % 4)], (i * 7919) % 100003};
+        values += std::string(values.empty() ? "" : ",") + "('" + r.name + "', " +
+                  std::to_string(r.n) + ")";
+        data.push_back(r);
+    }
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    auto sorted = [&](auto less) {
+        std::vector<Row> rows = data;
+        std::stable_sort(rows.begin(), rows.end(), less);
+        std::vector<std::string> out;
+        for (const Row& r : rows)
+            out.push_back(r.name + "/" + std::to_string(r.n));
+        return out;
+    };
+    const auto byNameThenN = sorted(
+        [](const Row& a, const Row& b) { return std::tie(a.name, a.n) < std::tie(b.name, b.n); });
+    const auto bothDown = sorted(
+        [](const Row& a, const Row& b) { return std::tie(a.name, a.n) > std::tie(b.name, b.n); });
+    const auto noCase = sorted([&](const Row& a, const Row& b) {
+        return std::make_tuple(lower(a.name), a.n) < std::make_tuple(lower(b.name), b.n);
+    });
+    const auto mixed = sorted(
+        [](const Row& a, const Row& b) { return a.name != b.name ? a.name < b.name : a.n > b.n; });
+    std::vector<std::string> filtered;  // the view: n odd, in the table's order
+    for (const Row& r : data)
+        if (r.n % 2)
+            filtered.push_back(r.name + "/" + std::to_string(r.n));
+
+    TempDir dir;
+    const std::string file = dir / "keys.db";
+    execute(
+        file,
+        "CREATE TABLE base (name TEXT, n INTEGER);"
+        "INSERT INTO base VALUES " +
+            values +
+            ";"
+            "CREATE VIEW odd AS SELECT name, n FROM base WHERE n % 2;"
+            "CREATE TABLE up (name TEXT, n INTEGER, PRIMARY KEY (name, n)) WITHOUT ROWID;"
+            "CREATE TABLE down (name TEXT, n INTEGER, PRIMARY KEY (name DESC, n DESC))"
+            " WITHOUT ROWID;"
+            "CREATE TABLE nocase (name TEXT, n INTEGER, PRIMARY KEY (name COLLATE NOCASE, n))"
+            " WITHOUT ROWID;"
+            "CREATE TABLE mixed (name TEXT, n INTEGER, PRIMARY KEY (name, n DESC)) WITHOUT ROWID;"
+            "INSERT INTO up SELECT * FROM base; INSERT INTO down SELECT * FROM base;"
+            "INSERT INTO nocase SELECT * FROM base; INSERT INTO mixed SELECT * FROM base;");
+    auto doc = openDocument(file);
+    ASSERT_TRUE(doc);
+    ASSERT_THAT(doc->tableNames(),
+                ElementsAre("base", "up", "down", "nocase", "mixed", "odd (view)"));
+    struct Case {
+        std::size_t table;
+        const std::vector<std::string>& rows;
+    };
+    for (const Case& c : {Case{5, filtered}, Case{1, byNameThenN}, Case{2, bothDown},
+                          Case{3, noCase}, Case{4, mixed}}) {
+        SCOPED_TRACE(doc->tableNames()[c.table]);
+        auto opened = doc->open(c.table);
+        ASSERT_TRUE(opened.ok()) << opened.error().message();
+        Grid& grid = *opened.value();
+        auto texts = [](const std::vector<GridRow>& rows) {
+            std::vector<std::string> out;
+            for (const GridRow& row : rows)
+                out.push_back(row.at(0) + "/" + row.at(1));
+            return out;
+        };
+        auto expected = [&](std::size_t first, std::size_t count) {
+            const std::size_t end = std::min(c.rows.size(), first + count);
+            return std::vector<std::string>(c.rows.begin() + static_cast<long>(first),
+                                            c.rows.begin() + static_cast<long>(end));
+        };
+        EXPECT_FALSE(grid.counted());
+        ASSERT_GE(grid.rowCount(), 1024u);
+        EXPECT_LT(grid.rowCount(), c.rows.size());
+        auto head = grid.rows(0, 128);
+        ASSERT_TRUE(head.ok());
+        EXPECT_EQ(texts(head.value()), expected(0, 128));
+        settle(grid);
+        EXPECT_TRUE(grid.notes().empty());
+        ASSERT_EQ(grid.rowCount(), c.rows.size());
+        const std::size_t last = c.rows.size() - 1;
+        for (std::size_t first : {std::size_t(128), std::size_t(256), last - 127, last - 255,
+                                  std::size_t(5000), std::size_t(4872), std::size_t(0), last,
+                                  std::size_t(77), std::size_t(205), std::size_t(5128)}) {
+            auto block = grid.rows(first, 128);
+            ASSERT_TRUE(block.ok()) << block.error().message();
+            EXPECT_EQ(texts(block.value()), expected(first, 128)) << "block at " << first;
+        }
+        // Sorted by number, ties in the table's own order.
+        ASSERT_TRUE(grid.sortBy(1, false).ok());
+        auto sortedRows = grid.rows(0, grid.rowCount());
+        ASSERT_TRUE(sortedRows.ok());
+        ASSERT_EQ(sortedRows->size(), c.rows.size());
+        EXPECT_TRUE(std::is_sorted(
+            sortedRows->begin(), sortedRows->end(),
+            [](const GridRow& a, const GridRow& b) { return std::stoi(a[1]) < std::stoi(b[1]); }));
+    }
+}
+
+// A view without end opens with its first rows; counting it is cut into
+// slices, so no call waits on the end.
+TEST(SqliteDocument, AViewWithoutEndOpensWithItsFirstRows) {
+    TempDir dir;
+    const std::string file = dir / "endless.db";
+    execute(file,
+            "CREATE VIEW forever AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+            "c) SELECT i FROM c;");
+    auto grid = openGrid(file);
+    ASSERT_TRUE(grid);
+    EXPECT_FALSE(grid->counted());
+    auto rows = grid->rows(0, 3);
+    ASSERT_TRUE(rows.ok());
+    EXPECT_THAT(columnOf(rows.value(), 0), ElementsAre("1", "2", "3"));
+    const std::size_t before = grid->rowCount();
+    grid->countMore();
+    EXPECT_FALSE(grid->counted());
+    EXPECT_GT(grid->rowCount(), before);
+    auto later = grid->rows(before, 2);
+    ASSERT_TRUE(later.ok());
+    EXPECT_THAT(columnOf(later.value(), 0),
+                ElementsAre(std::to_string(before + 1), std::to_string(before + 2)));
+}
+
+// Reading a view block after block keeps a statement open; once the
+// reading rests, another program can write the file, and reading goes on.
+TEST(SqliteDocument, AViewAtRestLeavesTheFileFreeForAWriter) {
+    TempDir dir;
+    const std::string file = dir / "shared.db";
+    execute(file,
+            "CREATE TABLE t (n INTEGER);"
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) "
+            "INSERT INTO t SELECT i FROM c;"
+            "CREATE VIEW v AS SELECT n FROM t;");
+    auto grid = openGrid(file, 1);
+    ASSERT_TRUE(grid);
+    settle(*grid);
+    auto head = grid->rows(0, 128);
+    ASSERT_TRUE(head.ok());
+    grid->rest();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(writer, "INSERT INTO t VALUES (0)", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(writer);
+    sqlite3_close(writer);
+    auto next = grid->rows(128, 2);
+    ASSERT_TRUE(next.ok());
+    EXPECT_THAT(columnOf(next.value(), 0), ElementsAre("129", "130"));
 }
 
 TEST(SqliteDocument, SortsNumbersAsNumbersInTablesAndViews) {

@@ -328,6 +328,42 @@ TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
                   .arg(QLocale().toString(39980)));
 }
 
+// A large view shows its first rows before it is counted; its count grows
+// while idle to the rows there are, and a pause in reading leaves the file
+// free for a program that writes it.
+TEST_F(TableViewWindowTest, AViewGrowsToItsCountAndAPauseFreesTheFile) {
+    const std::string file = dir / "VIEW.DB";
+    execute(file,
+            "CREATE TABLE t (n INTEGER);"
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 60000) "
+            "INSERT INTO t SELECT i FROM c;"
+            "CREATE VIEW evens AS SELECT n FROM t WHERE n % 2 = 0;");
+    auto doc = openTableDocument(file, "C:\\VIEW.DB");
+    ASSERT_TRUE(doc.ok());
+    auto grid = doc.value()->open(1);
+    ASSERT_TRUE(grid.ok());
+    qt::TableModel model(std::move(grid).value());
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_FALSE(model.grid().counted()) << "the view was read whole before its first rows";
+    EXPECT_EQ(model.data(model.index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("8"));
+    model.settleWhenIdle();
+    ASSERT_TRUE(waitUntil([&] { return model.settled(); }));
+    EXPECT_EQ(model.rowCount(), 30000);
+    EXPECT_EQ(model.footText(), QStringLiteral("%1 rows").arg(QLocale().toString(30000)));
+    EXPECT_EQ(model.data(model.index(20000, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("40002"));
+    EXPECT_EQ(model.data(model.index(20200, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("40402"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    EXPECT_TRUE(waitUntil([&] {
+        return sqlite3_exec(writer, "INSERT INTO t VALUES (0)", nullptr, nullptr, nullptr) ==
+               SQLITE_OK;
+    }));
+    sqlite3_close(writer);
+}
+
 TEST_F(TableViewWindowTest, ReportsDocumentsItCannotOpen) {
     show();
     struct Case {
