@@ -28,8 +28,10 @@
 #include "host/core/install.h"
 #include "host/core/mounts.h"
 #include "host/core/settings.h"
+#include "host/qt/drawing_threads.h"
 #include "host/qt/event_loop.h"
 #include "host/qt/form_window.h"
+#include "host/qt/png_file.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ int saveScreenshot(QWidget& window, trovix::engine::Form& form, const std::strin
         QCoreApplication::processEvents();
     // The picture shows every list whole, scroll bars included.
     form.readHeldRows();
-    if (!window.grab().save(QString::fromStdString(file), "PNG")) {
+    if (!trovix::qt::writePng(window.grab().toImage(), file)) {
         fail("cannot write the screenshot " + file);
         return 1;
     }
@@ -198,6 +200,7 @@ int main(int argc, char** argv) {
     std::optional<app::QtStartGuard> starting(std::in_place, argv, line.screenshot.has_value());
     QApplication application(qtArgc, argv);
     starting.reset();
+    qt::startDrawingThread();
     // Volumes mounted now become drives, and those mounted later too.
     const DriveMap configuredDrives = settings->drives;
     constexpr const char* kMountTable = "/proc/self/mountinfo";

@@ -26,6 +26,7 @@
 #include "host/core/host.h"
 #include "host/core/install.h"
 #include "host/core/settings.h"
+#include "host/qt/drawing_threads.h"
 #include "host/qt/form_window.h"
 #include "host/qt/page_view.h"
 
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
 
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    qt::startDrawingThread();  // as the program does
     phase("application");
     qt::FormWindow window(host, &form::pictureXpm);
     engine::Form* engineForm = nullptr;

@@ -14,6 +14,7 @@ RUN_PACKAGES="
   qt6-base-dev-tools
   libgl-dev
   libsqlite3-dev
+  zlib1g-dev
   libicu-dev
   libasound2-dev
   libcanberra-dev

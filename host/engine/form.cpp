@@ -239,7 +239,7 @@ void Form::commitTyped(Object& field, std::string_view text) {
                 return;
             }
         }
-        typedTaken(field);
+        typedSettled(field);
         field.setValue(text);
         return;
     }
@@ -253,7 +253,7 @@ void Form::commitTyped(Object& field, std::string_view text) {
     if (!done && messages_ != messagesBefore)
         refusals_[&field] = status_;
     if (done) {
-        typedTaken(field);
+        typedSettled(field);
         if (field.typed_) {
             field.typed_.reset();
             notifyChanged(field);
@@ -265,8 +265,7 @@ void Form::commitTyped(Object& field, std::string_view text) {
     }
 }
 
-// What refused an earlier text of the field no longer holds.
-void Form::typedTaken(const Object& field) {
+void Form::typedSettled(const Object& field) {
     if (auto refusal = refusals_.find(&field); refusal != refusals_.end()) {
         withdraw(refusal->second);
         refusals_.erase(refusal);

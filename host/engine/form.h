@@ -380,7 +380,9 @@ private:
     // Runs `code` as a method: the events it raises wait for its end.
     void asMethod(const std::function<void()>& code);
     bool revertTyping(Object& field);
-    void typedTaken(const Object& field);
+    // The field's typed text is gone (taken, written over by a method, or
+    // put back): what refused it no longer holds.
+    void typedSettled(const Object& field);
 
     Host& host_;
     FrontEnd& frontEnd_;

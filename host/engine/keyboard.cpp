@@ -240,6 +240,7 @@ bool Form::revertTyping(Object& field) {
         return false;
     const bool differs = *field.typed_ != field.value();
     field.typed_.reset();
+    typedSettled(field);
     if (differs)
         notifyChanged(field);
     return differs;

@@ -130,6 +130,8 @@ void Object::setValue(std::string_view text) {
     // What the method writes is what the field shows from now on.
     const bool hadTyped = typed_.has_value();
     typed_.reset();
+    if (hadTyped)
+        form_.typedSettled(*this);
     if (value_ == text) {
         if (hadTyped)
             form_.notifyChanged(*this);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <functional>
+
 #include "form/keyboard.h"
 #include "tests/form/harness.h"
 #include "tests/support/guards.h"
@@ -190,6 +192,36 @@ TEST(TypedPathEditing, ARefusalGoesWhenATypedPathIsTaken) {
     m.typeAndEnter("..");
     EXPECT_EQ(m.h.value("Verzeichnis"), "C:\\DATA\\");
     EXPECT_EQ(m.h.lastStatus(), "Cannot read C:\\DATA\\SUB\\DEEP");
+}
+
+// The refusal goes with the text it refused: when a move writes the field
+// over it, or Escape puts the field back.
+TEST(TypedPathEditing, ARefusalGoesWithTheTextItRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(Machine&)> then;
+        std::string verzeichnis;
+    };
+    const std::vector<Case> cases = {
+        {"a double-click elsewhere",
+         [](Machine& m) { m.h.doubleClickItem("pathsList", "C:\\DATA\\SUB\\"); },
+         "C:\\DATA\\SUB\\"},
+        {"a click on an entry", [](Machine& m) { m.h.clickItem("pathsList", "C:\\DATA\\SUB\\"); },
+         "C:\\DATA\\"},
+        {"Escape", [](Machine& m) { EXPECT_TRUE(m.press(Key::Escape)); }, "C:\\DATA\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.goTo("C:\\DATA\\");
+        m.typeAndEnter("NOPE");
+        ASSERT_EQ(m.h.lastStatus(), "Cannot go to NOPE: it does not exist");
+        c.then(m);
+        EXPECT_FALSE(m.h.object("currPath").typedText().has_value());
+        EXPECT_EQ(m.h.value("Verzeichnis"), c.verzeichnis);
+        EXPECT_EQ(m.h.lastStatus(), "");
+        EXPECT_EQ(m.h.frontEnd.closed, 0);
+    }
 }
 
 TEST(TypedPathEditing, LeavingKeepsTheTextAndAMethodWritingTheFieldDropsIt) {

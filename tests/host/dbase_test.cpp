@@ -29,16 +29,16 @@ TEST(Dbase, ReadsEveryDbaseIIIFieldTypeWithItsMemoFoundIgnoringCase) {
     TempDir dir;
     std::vector<std::uint32_t> blocks;
     dir.write("PEOPLE.DBT", dbtBytes({"first note\r\nsecond line", "short"}, blocks));
-    DbfSpec spec;
-    spec.version = 0x83;
-    spec.fields = {{"NAME", 'C', 12}, {"AGE", 'N', 3},    {"HEIGHT", 'F', 6, 2},
-                   {"BORN", 'D', 8},  {"MEMBER", 'L', 1}, {"NOTES", 'M', 10}};
-    spec.records = {
+    DbfLayout layout;
+    layout.version = 0x83;
+    layout.fields = {{"NAME", 'C', 12}, {"AGE", 'N', 3},    {"HEIGHT", 'F', 6, 2},
+                     {"BORN", 'D', 8},  {"MEMBER", 'L', 1}, {"NOTES", 'M', 10}};
+    layout.records = {
         {"Ann Lee", "42", "1.68", "19830412", "T", std::to_string(blocks[0])},
         {"  Bo", "7", "", "", "f", ""},
         {"Cy", "-3", "12.5", "20001231", "?", std::to_string(blocks[1])},
     };
-    dir.write("people.dbf", dbfBytes(spec));
+    dir.write("people.dbf", dbfBytes(layout));
     auto doc = openDocument(dir / "people.dbf");
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->kind(), "dBASE III");
@@ -85,11 +85,11 @@ TEST(Dbase, ReadsMemosOfEachLayout) {
         auto ref = [&](std::uint32_t block) {
             return c.memoWidth == 4 ? le32(block) : std::to_string(block);
         };
-        DbfSpec spec;
-        spec.version = c.version;
-        spec.fields = {{"ID", 'N', 4}, {"MEMO", 'M', c.memoWidth}};
-        spec.records = {{"1", ref(blocks[0])}, {"2", ref(blocks[1])}, {"3", ref(0)}};
-        dir.write("NOTES.DBF", dbfBytes(spec));
+        DbfLayout layout;
+        layout.version = c.version;
+        layout.fields = {{"ID", 'N', 4}, {"MEMO", 'M', c.memoWidth}};
+        layout.records = {{"1", ref(blocks[0])}, {"2", ref(blocks[1])}, {"3", ref(0)}};
+        dir.write("NOTES.DBF", dbfBytes(layout));
         auto doc = openDocument(dir / "NOTES.DBF");
         ASSERT_TRUE(doc);
         EXPECT_EQ(doc->kind(), c.what);
@@ -101,22 +101,22 @@ TEST(Dbase, ReadsMemosOfEachLayout) {
 
 TEST(Dbase, ReadsVisualFoxProBinaryFieldsAndHidesItsSystemColumns) {
     TempDir dir;
-    DbfSpec spec;
-    spec.version = 0x30;
-    spec.fields = {{"N", 'I', 4},
-                   {"PRICE", 'Y', 8},
-                   {"WHEN", 'T', 8},
-                   {"RATIO", 'B', 8, 2},
-                   {"_NullFlags", '0', 1, 0, 0x01}};
+    DbfLayout layout;
+    layout.version = 0x30;
+    layout.fields = {{"N", 'I', 4},
+                     {"PRICE", 'Y', 8},
+                     {"WHEN", 'T', 8},
+                     {"RATIO", 'B', 8, 2},
+                     {"_NullFlags", '0', 1, 0, 0x01}};
     double ratio = 0.25;
     std::string ratioBytes(8, '\0');
     std::memcpy(ratioBytes.data(), &ratio, 8);
     // 2451545 is 2000-01-01; 45296789 ms is 12:34:56.789.
-    spec.records = {
+    layout.records = {
         {le32(static_cast<std::uint32_t>(-17)), le64(123456), le32(2451545) + le32(45296789),
          ratioBytes, std::string(1, '\0')},
         {le32(5), le64(static_cast<std::uint64_t>(-25000)), le64(0), std::string(8, '\0'), ""}};
-    dir.write("vfp.dbf", dbfBytes(spec));
+    dir.write("vfp.dbf", dbfBytes(layout));
     auto grid = openGrid(dir / "vfp.dbf");
     ASSERT_TRUE(grid);
     EXPECT_THAT(names(*grid), ElementsAre("N", "PRICE", "WHEN", "RATIO"));
@@ -155,11 +155,11 @@ TEST(Dbase, ConvertsTextFromItsCodePage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        DbfSpec spec;
-        spec.driver = c.driver;
-        spec.fields = {{"CITY", 'C', 20}};
-        spec.records = {{c.stored}};
-        dir.write("CITY.DBF", dbfBytes(spec));
+        DbfLayout layout;
+        layout.driver = c.driver;
+        layout.fields = {{"CITY", 'C', 20}};
+        layout.records = {{c.stored}};
+        dir.write("CITY.DBF", dbfBytes(layout));
         if (c.cpg)
             dir.write("city.cpg", c.cpg);
         auto grid = openGrid(dir / "CITY.DBF");
@@ -186,18 +186,18 @@ TEST(Dbase, CodePagesNamedByCpgText) {
 // decimals go; a writer that put something else there is read by one byte.
 TEST(Dbase, ReadsLongCharacterFieldsAndOneByteLengths) {
     TempDir dir;
-    DbfSpec spec;
-    spec.fields = {{"LONG", 'C', 300}, {"N", 'N', 2}};
-    spec.records = {{std::string(299, 'x') + "y", "7"}};
-    dir.write("LONG.DBF", dbfBytes(spec));
+    DbfLayout layout;
+    layout.fields = {{"LONG", 'C', 300}, {"N", 'N', 2}};
+    layout.records = {{std::string(299, 'x') + "y", "7"}};
+    dir.write("LONG.DBF", dbfBytes(layout));
     auto grid = openGrid(dir / "LONG.DBF");
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->columns()[0].type, "C(300) character");
     EXPECT_THAT(allRows(*grid), ElementsAre(ElementsAre(std::string(299, 'x') + "y", "7")));
 
-    spec.fields = {{"NAME", 'C', 5}, {"N", 'N', 2}};
-    spec.records = {{"abc", "7"}};
-    std::string bytes = dbfBytes(spec);
+    layout.fields = {{"NAME", 'C', 5}, {"N", 'N', 2}};
+    layout.records = {{"abc", "7"}};
+    std::string bytes = dbfBytes(layout);
     bytes[32 + 17] = 3;  // "decimals" of a character field, as some writers leave them
     dir.write("ODD.DBF", bytes);
     grid = openGrid(dir / "ODD.DBF");
@@ -207,11 +207,11 @@ TEST(Dbase, ReadsLongCharacterFieldsAndOneByteLengths) {
 
 TEST(Dbase, HidesDeletedRecordsAndCountsThem) {
     TempDir dir;
-    DbfSpec spec;
-    spec.fields = {{"N", 'N', 3}};
-    spec.records = {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}};
-    spec.deleted = {false, true, false, false, true};
-    dir.write("D.DBF", dbfBytes(spec));
+    DbfLayout layout;
+    layout.fields = {{"N", 'N', 3}};
+    layout.records = {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}};
+    layout.deleted = {false, true, false, false, true};
+    dir.write("D.DBF", dbfBytes(layout));
     auto grid = openGrid(dir / "D.DBF");
     ASSERT_TRUE(grid);
     EXPECT_THAT(columnOf(allRows(*grid), 0), ElementsAre("1", "3", "4"));
@@ -226,15 +226,15 @@ TEST(Dbase, HidesDeletedRecordsAndCountsThem) {
 // count settles afterwards and only ever shrinks at the end.
 TEST(Dbase, ShowsTheFirstRowsBeforeReadingTheRest) {
     TempDir dir;
-    DbfSpec spec;
-    spec.fields = {{"N", 'N', 7}, {"PAD", 'C', 40}};
+    DbfLayout layout;
+    layout.fields = {{"N", 'N', 7}, {"PAD", 'C', 40}};
     const int records = 60000;  // about 2.9 MB, beyond one read of the flags
     for (int i = 0; i < records; ++i)
-        spec.records.push_back({std::to_string(i), ""});
-    spec.deleted.assign(records, false);
-    spec.deleted[5] = true;
-    spec.deleted[records - 1] = true;
-    dir.write("BIG.DBF", dbfBytes(spec));
+        layout.records.push_back({std::to_string(i), ""});
+    layout.deleted.assign(records, false);
+    layout.deleted[5] = true;
+    layout.deleted[records - 1] = true;
+    dir.write("BIG.DBF", dbfBytes(layout));
     auto grid = openGrid(dir / "BIG.DBF");
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->rowCount(), static_cast<std::size_t>(records));
@@ -253,14 +253,14 @@ TEST(Dbase, ShowsTheFirstRowsBeforeReadingTheRest) {
 
 TEST(Dbase, SortsNumbersAsNumbersAndDatesAsDates) {
     TempDir dir;
-    DbfSpec spec;
-    spec.fields = {{"NAME", 'C', 8}, {"QTY", 'N', 5}, {"DAY", 'D', 8}};
-    spec.records = {{"b", "10", "20240105"},
-                    {"A", "9", "19991231"},
-                    {"c", "", "20240104"},
-                    {"a", "100", ""},
-                    {"B", "9", "20240105"}};
-    dir.write("S.DBF", dbfBytes(spec));
+    DbfLayout layout;
+    layout.fields = {{"NAME", 'C', 8}, {"QTY", 'N', 5}, {"DAY", 'D', 8}};
+    layout.records = {{"b", "10", "20240105"},
+                      {"A", "9", "19991231"},
+                      {"c", "", "20240104"},
+                      {"a", "100", ""},
+                      {"B", "9", "20240105"}};
+    dir.write("S.DBF", dbfBytes(layout));
     auto grid = openGrid(dir / "S.DBF");
     ASSERT_TRUE(grid);
     struct Case {
@@ -286,11 +286,11 @@ TEST(Dbase, SortsNumbersAsNumbersAndDatesAsDates) {
 // Swedish Ä a letter of its own after Z.
 TEST(Dbase, SortsTextInTheLocalesCollation) {
     TempDir dir;
-    DbfSpec spec;
-    spec.driver = 0x03;  // CP1252
-    spec.fields = {{"NAME", 'C', 8}};
-    spec.records = {{"Zebra"}, {"\xC4pfel"}, {"apfel"}, {"Apfel"}, {"10"}, {""}};
-    dir.write("W.DBF", dbfBytes(spec));
+    DbfLayout layout;
+    layout.driver = 0x03;  // CP1252
+    layout.fields = {{"NAME", 'C', 8}};
+    layout.records = {{"Zebra"}, {"\xC4pfel"}, {"apfel"}, {"Apfel"}, {"10"}, {""}};
+    dir.write("W.DBF", dbfBytes(layout));
     auto orderIn = [&](const char* locale) {
         return inChild([&] {
             setenv("LC_ALL", locale, 1);
@@ -310,12 +310,12 @@ TEST(Dbase, SortsTextInTheLocalesCollation) {
 
 TEST(Dbase, AMissingOrBrokenMemoFileLeavesMemosEmpty) {
     TempDir dir;
-    DbfSpec spec;
-    spec.version = 0xF5;
-    spec.fields = {{"ID", 'N', 2}, {"M", 'M', 10}};
-    spec.records = {
+    DbfLayout layout;
+    layout.version = 0xF5;
+    layout.fields = {{"ID", 'N', 2}, {"M", 'M', 10}};
+    layout.records = {
         {"1", "8"}, {"2", "99999999"}, {"3", "zz"}};  // block 8: the first after the header
-    dir.write("A.DBF", dbfBytes(spec));
+    dir.write("A.DBF", dbfBytes(layout));
     auto grid = openGrid(dir / "A.DBF");
     ASSERT_TRUE(grid);
     EXPECT_THAT(columnOf(allRows(*grid), 1), ElementsAre("", "", ""));

@@ -374,10 +374,10 @@ TEST(SqliteDocument, NeverWritesTheFileOrLeavesAJournal) {
 // Nothing that is not a sound table opens; the message says what the file
 // is not, and neither the file nor its directory changes.
 TEST(TableDocument, RefusesFilesThatAreNoTablesSayingWhatTheyAreNot) {
-    DbfSpec spec;
-    spec.fields = {{"NAME", 'C', 10}, {"N", 'N', 4}};
-    spec.records = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
-    const std::string good = dbfBytes(spec);
+    DbfLayout layout;
+    layout.fields = {{"NAME", 'C', 10}, {"N", 'N', 4}};
+    layout.records = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
+    const std::string good = dbfBytes(layout);
     auto patched = [&](std::size_t at, std::string bytes) {
         std::string s = good;
         s.replace(at, bytes.size(), bytes);

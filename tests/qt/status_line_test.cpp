@@ -60,7 +60,8 @@ TEST_F(QtWindowTest, ALongLineDoesNotWidenTheWindow) {
 // start (what failed) and its end (why) both show, and it fits.
 TEST_F(QtWindowTest, ALongLineIsShortenedInTheMiddleAndShownWholeInItsTooltip) {
     show();
-    const std::string start = "H:\\.local\\share\\trovix\\windows\\trovix.exe failed with status 3:";
+    const std::string start =
+        "H:\\.local\\share\\trovix\\windows\\trovix.exe failed with status 3:";
     const std::string end = "no method available for opening '/tmp/x*'";
     const std::string whole = start + " xdg-open: " + std::string(200, 'w') + " " + end;
     host.message(whole);

@@ -99,16 +99,16 @@ protected:
     void writePeople() {
         std::vector<std::uint32_t> blocks;
         dir.write("PEOPLE.FPT", fptBytes({"likes tea\nand cake"}, blocks));
-        DbfSpec spec;
-        spec.version = 0xF5;
-        spec.driver = 0x02;  // CP850
-        spec.fields = {{"NAME", 'C', 12}, {"AGE", 'N', 3}, {"BORN", 'D', 8}, {"NOTE", 'M', 10}};
-        spec.records = {{"M\x81ller", "42", "19830412", std::to_string(blocks[0])},
-                        {"gone", "1", "", ""},
-                        {"Bo", "7", "20011102", ""},
-                        {"Ann", "100", "19991231", ""}};
-        spec.deleted = {false, true, false, false};
-        dir.write("people.dbf", dbfBytes(spec));
+        DbfLayout layout;
+        layout.version = 0xF5;
+        layout.driver = 0x02;  // CP850
+        layout.fields = {{"NAME", 'C', 12}, {"AGE", 'N', 3}, {"BORN", 'D', 8}, {"NOTE", 'M', 10}};
+        layout.records = {{"M\x81ller", "42", "19830412", std::to_string(blocks[0])},
+                          {"gone", "1", "", ""},
+                          {"Bo", "7", "20011102", ""},
+                          {"Ann", "100", "19991231", ""}};
+        layout.deleted = {false, true, false, false};
+        dir.write("people.dbf", dbfBytes(layout));
     }
 };
 
@@ -299,14 +299,14 @@ TEST_F(TableViewWindowTest, AChoiceThatCannotBeReadKeepsTheTableShown) {
 // The model's signals stay consistent while the count of a large dBASE
 // file settles and rows found deleted leave at the end.
 TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
-    DbfSpec spec;
-    spec.fields = {{"N", 'N', 7}, {"PAD", 'C', 60}};
+    DbfLayout layout;
+    layout.fields = {{"N", 'N', 7}, {"PAD", 'C', 60}};
     for (int i = 0; i < 40000; ++i)
-        spec.records.push_back({std::to_string(i), ""});
-    spec.deleted.assign(spec.records.size(), false);
-    for (std::size_t i = 20000; i < spec.deleted.size(); i += 1000)
-        spec.deleted[i] = true;
-    dir.write("BIG.DBF", dbfBytes(spec));
+        layout.records.push_back({std::to_string(i), ""});
+    layout.deleted.assign(layout.records.size(), false);
+    for (std::size_t i = 20000; i < layout.deleted.size(); i += 1000)
+        layout.deleted[i] = true;
+    dir.write("BIG.DBF", dbfBytes(layout));
     auto doc = openTableDocument(dir / "BIG.DBF", "C:\\BIG.DBF");
     ASSERT_TRUE(doc.ok());
     auto grid = doc.value()->open(0);
@@ -371,10 +371,10 @@ TEST_F(TableViewWindowTest, ReportsDocumentsItCannotOpen) {
         std::string path, status;
     };
     dir.write("BAD.DB", "not a database at all, just text");
-    DbfSpec spec;
-    spec.fields = {{"N", 'N', 3}};
-    spec.records = {{"1"}, {"2"}};
-    const std::string dbf = dbfBytes(spec);
+    DbfLayout layout;
+    layout.fields = {{"N", 'N', 3}};
+    layout.records = {{"1"}, {"2"}};
+    const std::string dbf = dbfBytes(layout);
     dir.write("CUT.DBF", dbf.substr(0, dbf.size() - 3));
     const std::vector<Case> cases = {
         {engine::FrontEnd::Document::Form, "C:\\BROWSE.FSL",

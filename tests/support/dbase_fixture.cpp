@@ -41,24 +41,24 @@ std::string le64(std::uint64_t v) {
     return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32));
 }
 
-std::string dbfBytes(const DbfSpec& spec) {
-    const bool vfp = spec.version == 0x30 || spec.version == 0x31 || spec.version == 0x32;
+std::string dbfBytes(const DbfLayout& layout) {
+    const bool vfp = layout.version == 0x30 || layout.version == 0x31 || layout.version == 0x32;
     int recordLength = 1;
-    for (const DbfField& f : spec.fields)
+    for (const DbfField& f : layout.fields)
         recordLength += f.length;
-    const std::size_t headerLength = 32 + 32 * spec.fields.size() + 1 + (vfp ? 263 : 0);
+    const std::size_t headerLength = 32 + 32 * layout.fields.size() + 1 + (vfp ? 263 : 0);
     std::string out(32, '\0');
-    out[0] = static_cast<char>(spec.version);
+    out[0] = static_cast<char>(layout.version);
     out[1] = 124;  // 2024
     out[2] = 5;
     out[3] = 17;
-    const std::string count = le32(static_cast<std::uint32_t>(spec.records.size()));
+    const std::string count = le32(static_cast<std::uint32_t>(layout.records.size()));
     out.replace(4, 4, count);
     put16(out, 8, static_cast<std::uint32_t>(headerLength));
     put16(out, 10, static_cast<std::uint32_t>(recordLength));
-    out[29] = static_cast<char>(spec.driver);
+    out[29] = static_cast<char>(layout.driver);
     std::uint32_t offset = 1;
-    for (const DbfField& f : spec.fields) {
+    for (const DbfField& f : layout.fields) {
         std::string d(32, '\0');
         d.replace(0, std::min<std::size_t>(f.name.size(), 10), f.name.substr(0, 10));
         d[11] = f.type;
@@ -72,13 +72,13 @@ std::string dbfBytes(const DbfSpec& spec) {
     out += '\r';
     if (vfp)
         out += std::string(263, '\0');
-    for (std::size_t r = 0; r < spec.records.size(); ++r) {
-        const bool deleted = r < spec.deleted.size() && spec.deleted[r];
+    for (std::size_t r = 0; r < layout.records.size(); ++r) {
+        const bool deleted = r < layout.deleted.size() && layout.deleted[r];
         out += deleted ? '*' : ' ';
-        for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-            const DbfField& f = spec.fields[i];
+        for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+            const DbfField& f = layout.fields[i];
             const auto width = static_cast<std::size_t>(f.length);
-            std::string v = i < spec.records[r].size() ? spec.records[r][i] : "";
+            std::string v = i < layout.records[r].size() ? layout.records[r][i] : "";
             v = v.substr(0, width);
             const char pad = binary(f.type, f.length) ? '\0' : ' ';
             if (rightAligned(f.type))

@@ -16,7 +16,7 @@ struct DbfField {
     unsigned char flags = 0;  // Visual FoxPro: 0x01 a system column
 };
 
-struct DbfSpec {
+struct DbfLayout {
     unsigned char version = 0x03;
     unsigned char driver = 0;  // language driver byte
     std::vector<DbfField> fields;
@@ -27,7 +27,7 @@ struct DbfSpec {
 };
 
 // The file's bytes, with the end-of-file mark.
-std::string dbfBytes(const DbfSpec& spec);
+std::string dbfBytes(const DbfLayout& layout);
 
 // Binary field values, little-endian.
 std::string le32(std::uint32_t value);
