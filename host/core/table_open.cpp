@@ -17,10 +17,14 @@ constexpr const char* kCacheSize = "PRAGMA cache_size = -65536";
 
 struct SchemaRead {
     std::optional<Schema> schema;
+    bool onlyOurTable = false;  // nothing in the file beside the table
     int rc = SQLITE_OK;
     std::string problem;
 };
 
+// One walk of the file's schema finds the table and tells whether anything
+// stands beside it; a start opens two tables, and each statement prepared
+// here is a good part of an open's cost.
 SchemaRead readSchema(sqlite3* db, const std::string& table) {
     SchemaRead out;
     auto sqlFailure = [&](int rc) {
@@ -29,35 +33,44 @@ SchemaRead readSchema(sqlite3* db, const std::string& table) {
         return out;
     };
     sqlite3_stmt* raw = nullptr;
-    const char* findTable =
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
-    if (int rc = sqlite3_prepare_v2(db, findTable, -1, &raw, nullptr); rc != SQLITE_OK)
+    if (int rc = sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &raw, nullptr);
+        rc != SQLITE_OK)
         return sqlFailure(rc);
-    Stmt find(raw);
-    sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
-    int rc = sqlite3_step(raw);
-    if (rc == SQLITE_DONE) {
+    Stmt entries(raw);
+    std::optional<std::string> found;
+    int entryCount = 0;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        ++entryCount;
+        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+        if (!found && type && name && std::string_view(type) == "table" &&
+            equalsIgnoringCase(name, table))
+            found = name;
+    }
+    if (rc != SQLITE_DONE)
+        return sqlFailure(rc);
+    entries.reset();
+    if (!found) {
         out.problem = "not a Trovix table: no table " + quoteId(table);
         return out;
     }
-    if (rc != SQLITE_ROW)
-        return sqlFailure(rc);
+    out.onlyOurTable = entryCount == 1;
     Schema schema;
-    schema.table = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-    find.reset();
+    schema.table = std::move(*found);
 
-    const char* columns = "SELECT name, type, pk FROM pragma_table_info(?1)";
-    if (rc = sqlite3_prepare_v2(db, columns, -1, &raw, nullptr); rc != SQLITE_OK)
+    // The pragma itself rather than its table-valued function: no virtual
+    // table to set up for one statement.
+    const std::string columns = "PRAGMA table_info(" + quoteId(schema.table) + ")";
+    if (rc = sqlite3_prepare_v2(db, columns.c_str(), -1, &raw, nullptr); rc != SQLITE_OK)
         return sqlFailure(rc);
     Stmt cols(raw);
-    sqlite3_bind_text(raw, 1, schema.table.data(), static_cast<int>(schema.table.size()),
-                      SQLITE_STATIC);
     bool seqKey = false;
     int keys = 0;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
-        int pk = sqlite3_column_int(raw, 2);
+        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 2));
+        int pk = sqlite3_column_int(raw, 5);
         keys += pk != 0;
         if (equalsIgnoringCase(name, "seq")) {
             seqKey = pk == 1 && type && equalsIgnoringCase(type, "INTEGER");
@@ -75,19 +88,6 @@ SchemaRead readSchema(sqlite3* db, const std::string& table) {
         out.schema = std::move(schema);
     }
     return out;
-}
-
-// Anything in the file beside its one table (a trigger, a view, an index,
-// another table) makes it someone else's: it is read, never written.
-bool onlyOurTable(sqlite3* db, const std::string& table) {
-    sqlite3_stmt* raw = nullptr;
-    const char* others =
-        "SELECT count(*) FROM sqlite_master WHERE NOT (type = 'table' AND name = ?1)";
-    if (sqlite3_prepare_v2(db, others, -1, &raw, nullptr) != SQLITE_OK)
-        return false;
-    Stmt stmt(raw);
-    sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
-    return sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int64(raw, 0) == 0;
 }
 
 Result<Db> openDb(const std::string& path, const std::string& subject, int flags) {
@@ -134,7 +134,7 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
     std::string notOurs;
     if (check.linked)
         notOurs = "the file has other names (hard links), so it is only read";
-    else if (read.schema && !onlyOurTable(db->get(), read.schema->table))
+    else if (read.schema && !read.onlyOurTable)
         notOurs = "the file holds more than a Trovix table, so it is only read";
     if (writable && !notOurs.empty()) {
         // Someone else's file: this connection must not be able to write it.
