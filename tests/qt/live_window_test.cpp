@@ -20,19 +20,9 @@
 namespace trovix::testing {
 namespace {
 
-Settings machine(const TempDir& dir) {
-    Settings s;
-    s.drives = DriveMap({{'C', dir.mkdir("c")}});
-    s.aliases["OSTREL"] = dir / "c/tables";
-    s.aliases["ARBEIT"] = dir.mkdir("c/WORK");
-    s.windowsDir = dir.mkdir("c/WIN");
-    s.windowsSystemDir = dir / "c/WIN/SYSTEM";
-    return s;
-}
-
 class LiveWindowTest : public ::testing::Test {
 protected:
-    LiveWindowTest() : host(machine(dir), dir / "c/WORK"), window(host, &form::pictureXpm) {
+    LiveWindowTest() : host(machineIn(dir), dir / "c/WORK"), window(host, &form::pictureXpm) {
         dir.mkdir("c/DATA");
         dir.write("c/DATA/odd.zzz", "no program for it");
         EXPECT_TRUE(installMissing(host.settings()).empty());

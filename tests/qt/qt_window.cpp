@@ -11,6 +11,16 @@
 
 namespace trovix::testing {
 
+Settings machineIn(const TempDir& dir) {
+    Settings s;
+    s.drives = DriveMap({{'C', dir.mkdir("c")}});
+    s.aliases["OSTREL"] = dir / "c/tables";
+    s.aliases["ARBEIT"] = dir.mkdir("c/WORK");
+    s.windowsDir = dir.mkdir("c/WIN");
+    s.windowsSystemDir = dir / "c/WIN/SYSTEM";
+    return s;
+}
+
 void ensureApplication() {
     static int argc = 1;
     static char name[] = "test_qt";

@@ -16,11 +16,16 @@
 #include "host/engine/form.h"
 #include "host/qt/form_window.h"
 #include "host/qt/page_view.h"
+#include "tests/support/tempdir.h"
 
 namespace trovix::testing {
 
 // The one QApplication of the test program, made on first use.
 void ensureApplication();
+
+// A machine inside `dir`: drive C on dir/c, the tables in c/tables, the
+// working directory c/WORK and the Windows directories under c/WIN.
+Settings machineIn(const TempDir& dir);
 
 struct ApplicationGuard {
     ApplicationGuard() { ensureApplication(); }

@@ -21,19 +21,9 @@
 namespace trovix::testing {
 namespace {
 
-Settings machine(const TempDir& dir) {
-    Settings s;
-    s.drives = DriveMap({{'C', dir.mkdir("c")}});
-    s.aliases["OSTREL"] = dir / "c/tables";
-    s.aliases["ARBEIT"] = dir.mkdir("c/WORK");
-    s.windowsDir = dir.mkdir("c/WIN");
-    s.windowsSystemDir = dir / "c/WIN/SYSTEM";
-    return s;
-}
-
 class RealFormTest : public ::testing::Test {
 protected:
-    RealFormTest() : host(machine(dir), dir / "c/WORK"), window(host, &form::pictureXpm) {
+    RealFormTest() : host(machineIn(dir), dir / "c/WORK"), window(host, &form::pictureXpm) {
         dir.mkdir("c/DATA/SUB");
         EXPECT_TRUE(installMissing(host.settings()).empty());
         auto made = form::TrovixForm::create(host, window, {});
