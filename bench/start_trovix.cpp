@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     qt::startDrawingThread();  // as the program does
     phase("application");
     qt::FormWindow window(host, &form::pictureXpm);
+    phase("window");
     engine::Form* engineForm = nullptr;
     auto scrollAndLeave = [&window, &engineForm] {
         engineForm->readHeldRows();
