@@ -17,7 +17,10 @@ constexpr const char* kCacheSize = "PRAGMA cache_size = -65536";
 
 struct SchemaRead {
     std::optional<Schema> schema;
-    bool onlyOurTable = false;  // nothing in the file beside the table
+    // Anything in the file beside its one table (a trigger, a view, an
+    // index, another table) makes it someone else's: it is read, never
+    // written.
+    bool onlyOurTable = false;
     int rc = SQLITE_OK;
     std::string problem;
 };
@@ -44,8 +47,9 @@ SchemaRead readSchema(sqlite3* db, const std::string& table) {
         ++entryCount;
         const char* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
         const char* name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+        // Case folded as SQLite folds a table's name: ASCII letters only.
         if (!found && type && name && std::string_view(type) == "table" &&
-            equalsIgnoringCase(name, table))
+            sqlite3_stricmp(name, table.c_str()) == 0)
             found = name;
     }
     if (rc != SQLITE_DONE)
