@@ -14,6 +14,7 @@
 #include "tests/support/dbase_fixture.h"
 #include "tests/support/file_snapshot.h"
 #include "tests/support/in_child.h"
+#include "tests/support/sql_file.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix::testing {
@@ -21,16 +22,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-void execute(const std::string& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
 
 TEST(SqliteDocument, OffersEveryTableAndViewInSchemaOrderTablesFirst) {
     TempDir dir;

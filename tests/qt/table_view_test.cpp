@@ -20,20 +20,11 @@
 #include "host/qt/table_window.h"
 #include "tests/qt/qt_window.h"
 #include "tests/support/dbase_fixture.h"
+#include "tests/support/sql_file.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix::testing {
 namespace {
-
-void execute(const std::string& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
 
 bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
     QDeadlineTimer deadline(ms);
