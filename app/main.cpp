@@ -178,6 +178,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Every other run shows a window, and its text waits for the fonts.
+    qt::startFontConfiguration();
+
     const std::string cwd = currentDirectory();
     auto settings = loadSettings(settingsPath(line.config), line.config.has_value(),
                                  homeDirectory(), dataHomeDirectory(), cwd);
@@ -200,6 +203,7 @@ int main(int argc, char** argv) {
     std::optional<app::QtStartGuard> starting(std::in_place, argv, line.screenshot.has_value());
     QApplication application(qtArgc, argv);
     starting.reset();
+    const qt::FontDatabaseFill fonts;
     qt::startDrawingThread();
     // Volumes mounted now become drives, and those mounted later too.
     const DriveMap configuredDrives = settings->drives;
@@ -245,6 +249,8 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<form::TrovixForm> trovix = std::move(created).value();
     events.setForm(&trovix->engineForm());
+    // The page's widgets are made when the window is shown: they measure
+    // text, and the form's open runs meanwhile, before the fonts are in.
     window.showForm(trovix->engineForm());
     if (Status keys = form::bindKeys(*trovix); !keys) {
         fail(keys.error().message());

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
                      "usage: trovix_start_trovix --config FILE [--start DOSDIR [--scroll]]\n");
         return 2;
     }
+    qt::startFontConfiguration();  // as the program does
     std::vector<char> cwd(PATH_MAX);
     if (!getcwd(cwd.data(), cwd.size()))
         return 1;
@@ -95,7 +96,8 @@ int main(int argc, char** argv) {
 
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    qt::startDrawingThread();  // as the program does
+    const qt::FontDatabaseFill fonts;  // as the program does
+    qt::startDrawingThread();
     phase("application");
     qt::FormWindow window(host, &form::pictureXpm);
     phase("window");
@@ -124,8 +126,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<form::TrovixForm> trovix = std::move(created).value();
     engineForm = &trovix->engineForm();
     phase("form");
-    window.showForm(trovix->engineForm());
-    phase("widgets");
+    window.showForm(trovix->engineForm());  // the page is made at the show
     host.setReporter([&window](const std::string& text) { window.showStatus(text); });
     for (const Error& failure : installFailures)
         host.report(failure);
@@ -136,6 +137,6 @@ int main(int argc, char** argv) {
         trovix->open();
     phase("open");
     window.show();
-    phase("show");
+    phase("show");  // the page's widgets made, the window shown
     return application.exec();
 }

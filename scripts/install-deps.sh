@@ -13,6 +13,7 @@ RUN_PACKAGES="
   qt6-base-dev
   qt6-base-dev-tools
   libgl-dev
+  libfontconfig-dev
   libsqlite3-dev
   zlib1g-dev
   libicu-dev

@@ -7,11 +7,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QStatusBar>
 
 #include "host/core/host.h"
 #include "host/core/table_wait.h"
@@ -29,7 +27,7 @@ namespace trovix::qt {
 // the tooltip holds it whole.
 class StatusLabel : public QLabel {
 public:
-    explicit StatusLabel(QWidget* parent) : QLabel(parent) { setContentsMargins(4, 2, 4, 2); }
+    explicit StatusLabel(QWidget* parent) : QLabel(parent) { setContentsMargins(4, 3, 4, 3); }
 
     void setLine(const QString& line) {
         line_ = line;
@@ -62,25 +60,19 @@ private:
 };
 
 FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
-    : QMainWindow(parent), host_(host), pictures_(std::move(pictures)) {
+    : QWidget(parent), host_(host), pictures_(std::move(pictures)) {
     setWindowTitle(QStringLiteral("Trovix"));
-    QStatusBar* bar = statusBar();
-    bar->setSizeGripEnabled(false);
-    QPalette palette = bar->palette();
+    // A line of its own rather than a status bar's passing message, which a
+    // status tip (a menu entry under the pointer) would wipe out; a long
+    // line is shortened instead of widening the window. Nothing here
+    // measures text, so the window is made while the fonts still load.
+    status_ = new StatusLabel(this);
+    status_->setTextFormat(Qt::PlainText);
+    QPalette palette = status_->palette();
     palette.setColor(QPalette::Window, kLightGrey);
     palette.setColor(QPalette::WindowText, Qt::black);
-    bar->setPalette(palette);
-    bar->setAutoFillBackground(true);
-    // A line of its own rather than the bar's passing message, which a
-    // status tip (a menu entry under the pointer) would wipe out; a long
-    // line is shortened instead of widening the window.
-    status_ = new StatusLabel(bar);
-    status_->setTextFormat(Qt::PlainText);
-    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->setPalette(palette);
     status_->setAccessibleDescription(QStringLiteral("Status line"));
-    bar->addWidget(status_, 1);
-    // The window fits the page and the status line, and keeps that size.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
     host_.setReporter([this](const std::string& line) { showStatus(line); });
     setTableWaitHook([this](const std::string&) { drawBeforeWaiting(); });
 }
@@ -95,11 +87,40 @@ FormWindow::~FormWindow() {
 }
 
 void FormWindow::showForm(engine::Form& form) {
+    form_ = &form;
     setWindowTitle(QString::fromUtf8(form.formObject().def().text));
     if (const auto& font = form.formObject().def().look.font)
         status_->setFont(toQFont(*font));
-    page_ = new PageView(form, pictures_, this);
-    setCentralWidget(page_);
+}
+
+// The page shows the form as it stands: its values, lists, visibility
+// and focus are read from the form, whatever its open has done already.
+void FormWindow::makePage() {
+    if (page_ || !form_)
+        return;
+    page_ = new PageView(*form_, pictures_, this);
+    // The page above a strip of the status line, which is a body line high
+    // and leaves the strip 3 pixels above and 2 below; the window keeps
+    // that size.
+    const QSize pageSize = page_->size();
+    const int lineHeight = status_->fontMetrics().height() + 6;
+    status_->setGeometry(2, pageSize.height() + 3, pageSize.width() - 2, lineHeight);
+    setFixedSize(pageSize.width(), pageSize.height() + 3 + lineHeight + 2);
+    status_->raise();
+}
+
+void FormWindow::setVisible(bool visible) {
+    if (visible)
+        makePage();
+    QWidget::setVisible(visible);
+}
+
+void FormWindow::paintEvent(QPaintEvent* event) {
+    (void)event;
+    if (!page_)
+        return;
+    QPainter painter(this);
+    painter.fillRect(QRect(0, page_->height(), width(), height() - page_->height()), kLightGrey);
 }
 
 void FormWindow::drawBeforeWaiting() {
@@ -153,6 +174,10 @@ void FormWindow::copyText(const std::string& text) {
 
 QString FormWindow::statusText() const {
     return status_->line();
+}
+
+QLabel* FormWindow::statusLabel() const {
+    return status_;
 }
 
 void FormWindow::msgInfo(const std::string& title, const std::string& text) {
@@ -222,7 +247,7 @@ void FormWindow::focusChanged(const engine::Object& object) {
 void FormWindow::keyPressEvent(QKeyEvent* event) {
     if (page_ && page_->handleKey(*event))
         return;
-    QMainWindow::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {

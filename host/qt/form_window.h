@@ -3,7 +3,7 @@
 // return value and close, and the documents the form asks the host to open.
 #pragma once
 
-#include <QMainWindow>
+#include <QWidget>
 #include <functional>
 #include <string>
 
@@ -15,25 +15,31 @@ namespace trovix {
 class Host;
 }
 
+class QLabel;
+
 namespace trovix::qt {
 
 class PageView;
 class StatusLabel;
 
-class FormWindow : public QMainWindow, public engine::FrontEnd {
+class FormWindow : public QWidget, public engine::FrontEnd {
     Q_OBJECT
 public:
     // The host's reports go to this window's status line while it lives.
     FormWindow(Host& host, PictureSource pictures, QWidget* parent = nullptr);
     ~FormWindow() override;
 
-    // Builds the page from the engine's form; call once, before its open.
+    // The window shows this form; call once, before or after its open. The
+    // page is made when the window is first shown, from the form as it
+    // stands then; until then page() is null.
     void showForm(engine::Form& form);
     PageView* page() const { return page_; }
+    void setVisible(bool visible) override;
 
     // The status line keeps a line until the next one replaces it.
     void showStatus(const std::string& line);
     QString statusText() const;
+    QLabel* statusLabel() const;
 
     // What formReturn does; unset, the value goes to the status line.
     std::function<void(const std::string& value)> onFormReturn;
@@ -60,15 +66,18 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void closed();
+    void makePage();
     // Before a table held by another program is waited for: the window is
     // on the screen and drawn, whatever the form's method has done so far.
     void drawBeforeWaiting();
 
     Host& host_;
     PictureSource pictures_;
+    engine::Form* form_ = nullptr;
     PageView* page_ = nullptr;
     StatusLabel* status_ = nullptr;
     engine::StatusLine line_;

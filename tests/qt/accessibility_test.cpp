@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QStatusBar>
 
 #include "tests/qt/qt_window.h"
 
@@ -85,7 +84,7 @@ TEST_F(AccessibilityTest, FieldsReadTheirValueAndTheListsTheirItems) {
     EXPECT_NE(std::find(items.begin(), items.end(), QStringLiteral("C:\\DIR2\\")), items.end());
 
     window.showStatus("Cannot read directory C:\\X: Permission denied");
-    auto* line = window.statusBar()->findChild<QLabel*>();
+    auto* line = window.statusLabel();
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name),
               QStringLiteral("Cannot read directory C:\\X: Permission denied"));

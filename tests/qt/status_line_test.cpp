@@ -2,7 +2,6 @@
 // and a line stays until the next one, whatever passes under the pointer.
 #include <QApplication>
 #include <QLabel>
-#include <QStatusBar>
 #include <QStatusTipEvent>
 
 #include "host/qt/look.h"
@@ -34,7 +33,7 @@ TEST_F(QtWindowTest, AWithdrawnMessageLeavesTheLineOnlyWhileItShows) {
     form->message("No file is listed: the pattern field holds no pattern");
     form->withdraw("No file is listed: the pattern field holds no pattern");
     EXPECT_EQ(window.statusText(), QString());
-    auto* line = window.statusBar()->findChild<QLabel*>();
+    auto* line = window.statusLabel();
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->toolTip(), QString());
 
@@ -66,7 +65,7 @@ TEST_F(QtWindowTest, ALongLineIsShortenedInTheMiddleAndShownWholeInItsTooltip) {
     const std::string whole = start + " xdg-open: " + std::string(200, 'w') + " " + end;
     host.message(whole);
     QCoreApplication::processEvents();
-    auto* line = window.statusBar()->findChild<QLabel*>();
+    auto* line = window.statusLabel();
     ASSERT_NE(line, nullptr);
     const QString shown = line->text();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
@@ -87,7 +86,7 @@ TEST_F(QtWindowTest, ALongLineIsShortenedInTheMiddleAndShownWholeInItsTooltip) {
 TEST_F(QtWindowTest, TheStatusLineHasTheFormsBodyFontAndAFieldsFrame) {
     show();
     form->message("Leave File - Trovix");
-    auto* line = window.statusBar()->findChild<QLabel*>();
+    auto* line = window.statusLabel();
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->text(), QStringLiteral("Leave File - Trovix"));
     const QFont body = window.page()->widgetFor(object("#Text10"))->font();
