@@ -105,7 +105,20 @@ QWidget* PageView::makeList(const engine::Object& list, QWidget* parent) {
 }
 
 void PageView::makeTypingBox(engine::Object& field, ObjectWidget* frame) {
-    auto* edit = new TypingBox(field.def().fit, frame);
+    // A line edit lays out its text once as it is made, in the application's
+    // font, before it takes the font of its own: made while that is the
+    // field's font, it loads no font the page does not show (the first
+    // costs a font file and a font configuration match before the first
+    // paint). The toolkit counts the application's font as the program's
+    // own from then on, so a desktop font changed while Trovix runs
+    // reaches its menus and dialogs at the next start.
+    TypingBox* edit = nullptr;
+    {
+        const QFont applicationFont = QGuiApplication::font();
+        QGuiApplication::setFont(frame->font());
+        edit = new TypingBox(field.def().fit, frame);
+        QGuiApplication::setFont(applicationFont);
+    }
     edit->setFrame(false);
     edit->setFont(frame->font());
     edit->setGeometry(frame->inside());

@@ -2,6 +2,7 @@
 // control, the OK button and the lists reach the form's methods.
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -79,6 +80,24 @@ TEST_F(RealFormTest, F5OnTheWindowShowsANewDirectory) {
     EXPECT_EQ(
         window.page()->listView(trovix->engineForm().object("pathsList"))->model()->rowCount(),
         static_cast<int>(items.size()));
+}
+
+// The page was made after the form's open and a move: it shows them, its
+// typing boxes in their fields' fonts, and the application's own font is
+// as the desktop gave it, though the boxes were made in another.
+TEST_F(RealFormTest, ThePageMadeAfterTheOpenShowsItAndLeavesTheApplicationsFont) {
+    engine::Form& form = trovix->engineForm();
+    for (const char* name : {"currPath", "Dateityp"}) {
+        QLineEdit* box = window.page()->typingBox(form.object(name));
+        ASSERT_NE(box, nullptr) << name;
+        const QFont field = qt::toQFont(*form.object(name).def().look.font);
+        EXPECT_EQ(box->font().family(), field.family()) << name;
+        EXPECT_EQ(box->font().pixelSize(), field.pixelSize()) << name;
+        EXPECT_EQ(box->font().weight(), field.weight()) << name;
+    }
+    EXPECT_EQ(window.page()->typingBox(form.object("currPath"))->text(),
+              QStringLiteral("C:\\DATA\\"));
+    EXPECT_EQ(QGuiApplication::font(), QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 }
 
 TEST_F(RealFormTest, APathTypedIntoTheChosenPathMovesThereOnEnter) {
