@@ -22,13 +22,14 @@ struct FontLoad {
     std::mutex mutex;
     std::condition_variable changed;
     Next next = Next::Wait;
+    bool filled = false;  // the database, or nothing more to fill
 
     void tell(Next what) {
         {
             std::lock_guard lock(mutex);
             next = what;
         }
-        changed.notify_one();
+        changed.notify_all();
     }
     void end() {
         if (thread.joinable())
@@ -50,7 +51,10 @@ void loadFonts(cpu_set_t everywhere) {
     if (fontLoad.next == Next::FillDatabase) {
         lock.unlock();
         QFontDatabase::families();
+        lock.lock();
     }
+    fontLoad.filled = true;
+    fontLoad.changed.notify_all();
 }
 
 }  // namespace
@@ -75,6 +79,13 @@ void startFontConfiguration() {
 
 FontDatabaseFill::FontDatabaseFill() {
     fontLoad.tell(Next::FillDatabase);
+}
+
+void waitForFonts() {
+    std::unique_lock lock(fontLoad.mutex);
+    if (!fontLoad.thread.joinable() || fontLoad.next != Next::FillDatabase)
+        return;
+    fontLoad.changed.wait(lock, [] { return fontLoad.filled; });
 }
 
 FontDatabaseFill::~FontDatabaseFill() {

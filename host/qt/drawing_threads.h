@@ -20,6 +20,12 @@ public:
     FontDatabaseFill& operator=(const FontDatabaseFill&) = delete;
 };
 
+// Before the first text is measured: returns once that thread has filled
+// the font database (at once when no thread fills it). The toolkit would
+// fill it itself otherwise, reading the font configuration a second time
+// while the thread still reads it.
+void waitForFonts();
+
 // Once the QApplication exists, before the window is made: one drawing
 // thread, started at once.
 void startDrawingThread();

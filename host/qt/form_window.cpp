@@ -14,6 +14,7 @@
 #include "host/core/host.h"
 #include "host/core/table_wait.h"
 #include "host/qt/busy_cursor.h"
+#include "host/qt/drawing_threads.h"
 #include "host/qt/elide.h"
 #include "host/qt/look.h"
 #include "host/qt/page_view.h"
@@ -54,7 +55,14 @@ protected:
     }
 
 private:
-    void fit() { setText(fitText(line_, {}, fontMetrics(), contentsRect().width())); }
+    void fit() {
+        if (line_.isEmpty()) {
+            setText(QString());
+            return;
+        }
+        waitForFonts();  // a line can come before the page
+        setText(fitText(line_, {}, fontMetrics(), contentsRect().width()));
+    }
 
     QString line_;
 };
@@ -98,6 +106,7 @@ void FormWindow::showForm(engine::Form& form) {
 void FormWindow::makePage() {
     if (page_ || !form_)
         return;
+    waitForFonts();
     page_ = new PageView(*form_, pictures_, this);
     // The page above a strip of the status line, which is a body line high
     // and leaves the strip 3 pixels above and 2 below; the window keeps
