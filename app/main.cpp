@@ -249,8 +249,8 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<form::TrovixForm> trovix = std::move(created).value();
     events.setForm(&trovix->engineForm());
-    // The page's widgets are made when the window is shown: they measure
-    // text, and the form's open runs meanwhile, before the fonts are in.
+    // What of the page measures text waits for the show: the form opens
+    // meanwhile, while the fonts may still be loading.
     window.showForm(trovix->engineForm());
     if (Status keys = form::bindKeys(*trovix); !keys) {
         fail(keys.error().message());

@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<form::TrovixForm> trovix = std::move(created).value();
     engineForm = &trovix->engineForm();
     phase("form");
-    window.showForm(trovix->engineForm());  // the page is made at the show
+    window.showForm(trovix->engineForm());
+    phase("widgets");
     host.setReporter([&window](const std::string& text) { window.showStatus(text); });
     for (const Error& failure : installFailures)
         host.report(failure);
@@ -137,6 +138,6 @@ int main(int argc, char** argv) {
         trovix->open();
     phase("open");
     window.show();
-    phase("show");  // the page's widgets made, the window shown
+    phase("show");  // the page completed, the window shown
     return application.exec();
 }

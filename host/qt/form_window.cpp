@@ -95,19 +95,20 @@ FormWindow::~FormWindow() {
 }
 
 void FormWindow::showForm(engine::Form& form) {
-    form_ = &form;
     setWindowTitle(QString::fromUtf8(form.formObject().def().text));
     if (const auto& font = form.formObject().def().look.font)
         status_->setFont(toQFont(*font));
+    page_ = new PageView(form, pictures_, this);
 }
 
-// The page shows the form as it stands: its values, lists, visibility
-// and focus are read from the form, whatever its open has done already.
-void FormWindow::makePage() {
-    if (page_ || !form_)
+// The page is completed, and the window takes its size, as it is first
+// shown: both measure text, and until then the fonts may still be loading
+// while the form opens.
+void FormWindow::completePage() {
+    if (!page_ || page_->isComplete())
         return;
     waitForFonts();
-    page_ = new PageView(*form_, pictures_, this);
+    page_->complete();
     // The page above a strip of the status line, which is a body line high
     // and leaves the strip 3 pixels above and 2 below; the window keeps
     // that size.
@@ -120,7 +121,7 @@ void FormWindow::makePage() {
 
 void FormWindow::setVisible(bool visible) {
     if (visible)
-        makePage();
+        completePage();
     QWidget::setVisible(visible);
 }
 

@@ -29,9 +29,9 @@ public:
     FormWindow(Host& host, PictureSource pictures, QWidget* parent = nullptr);
     ~FormWindow() override;
 
-    // The window shows this form; call once, before or after its open. The
-    // page is made when the window is first shown, from the form as it
-    // stands then; until then page() is null.
+    // Makes the page of the engine's form; call once, before its open. The
+    // page is completed (its typing boxes, its lists' rows) as the window
+    // is first shown, from the form as it stands then.
     void showForm(engine::Form& form);
     PageView* page() const { return page_; }
     void setVisible(bool visible) override;
@@ -70,14 +70,13 @@ protected:
 
 private:
     void closed();
-    void makePage();
+    void completePage();
     // Before a table held by another program is waited for: the window is
     // on the screen and drawn, whatever the form's method has done so far.
     void drawBeforeWaiting();
 
     Host& host_;
     PictureSource pictures_;
-    engine::Form* form_ = nullptr;
     PageView* page_ = nullptr;
     StatusLabel* status_ = nullptr;
     engine::StatusLine line_;

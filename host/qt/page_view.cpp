@@ -56,9 +56,24 @@ PageView::PageView(engine::Form& form, PictureSource pictures, QWidget* parent)
         widget->setGeometry(pageRect(object).translated(-origin));
         widget->setVisible(object.visible());
         widgets_[&object] = widget;
-        if (object.def().acceptsTyping && object.kind() != engine::Kind::List)
-            makeTypingBox(object, static_cast<ObjectWidget*>(widget));
     }
+}
+
+// What measures text: the typing boxes lay out theirs as they are made,
+// and a list's rows are measured when it scrolls to its selection.
+void PageView::complete() {
+    if (complete_)
+        return;
+    complete_ = true;
+    for (const auto& owned : form_.objects()) {
+        engine::Object& object = *owned;
+        if (!object.def().acceptsTyping || object.kind() == engine::Kind::List)
+            continue;
+        if (auto at = widgets_.find(&object); at != widgets_.end())
+            makeTypingBox(object, static_cast<ObjectWidget*>(at->second));
+    }
+    for (const ListParts& parts : lists_)
+        refreshList(parts);
 }
 
 PageView::~PageView() {
@@ -100,7 +115,6 @@ QWidget* PageView::makeList(const engine::Object& list, QWidget* parent) {
     if (!list.def().accessibleName.empty())
         view->setAccessibleName(QString::fromStdString(list.def().accessibleName));
     lists_.push_back(ListParts{&list, view, model});
-    refreshList(lists_.back());
     return view;
 }
 
@@ -176,8 +190,9 @@ void PageView::refreshList(const ListParts& parts) {
 }
 
 void PageView::objectChanged(const engine::Object& object) {
+    // An incomplete page reads the lists whole when it is completed.
     for (const ListParts& parts : lists_) {
-        if (parts.list == &object)
+        if (complete_ && parts.list == &object)
             refreshList(parts);
     }
     for (const TypingParts& t : typing_) {

@@ -23,8 +23,13 @@ class ItemsModel;
 class PageView : public QWidget {
     Q_OBJECT
 public:
+    // Makes the page's widgets; nothing is measured until complete().
     PageView(engine::Form& form, PictureSource pictures, QWidget* parent = nullptr);
     ~PageView() override;
+    // Before the page is first shown, once the fonts are in: the typing
+    // boxes are made and the lists show the form's rows as they stand.
+    void complete();
+    bool isComplete() const { return complete_; }
 
     // Brings the object's widget in line with the engine: value, visibility,
     // items and selection.
@@ -85,6 +90,7 @@ private:
     std::map<const engine::Object*, QWidget*> widgets_;
     std::vector<ListParts> lists_;
     std::vector<TypingParts> typing_;
+    bool complete_ = false;
     // A button a key pressed and released at once: shown pressed a moment.
     bool inKey_ = false;
     ObjectWidget* pressedByKey_ = nullptr;
