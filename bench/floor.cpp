@@ -90,6 +90,16 @@ private:
     long long seq_ = 0;
 };
 
+// The floor has no error path to time: a directory it cannot read ends it.
+DIR* openDirectory(const std::string& hostDir) {
+    DIR* d = opendir(hostDir.c_str());
+    if (!d) {
+        std::perror(hostDir.c_str());
+        std::exit(1);
+    }
+    return d;
+}
+
 bool isTxt(const char* name) {
     const std::size_t n = std::strlen(name);
     return n >= 4 && strcasecmp(name + n - 4, ".txt") == 0;
@@ -106,11 +116,7 @@ void once(bool navigate, const std::string& hostDir, const std::string& dosDir,
         Inserter files(db, "files", "Files");
         if (navigate)
             dirs.add("C:\\");
-        DIR* d = opendir(hostDir.c_str());
-        if (!d) {
-            std::perror(hostDir.c_str());
-            std::exit(1);
-        }
+        DIR* d = openDirectory(hostDir);
         while (const dirent* e = readdir(d)) {
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
@@ -162,11 +168,7 @@ void refillPlain(const std::string& dbFile, const char* table, const char* field
 void plainOnce(const std::string& hostDir, const std::string& dosDir, const std::string& dirsFile,
                const std::string& filesFile) {
     std::vector<Entry> entries;
-    DIR* d = opendir(hostDir.c_str());
-    if (!d) {
-        std::perror(hostDir.c_str());
-        std::exit(1);
-    }
+    DIR* d = openDirectory(hostDir);
     while (const dirent* e = readdir(d)) {
         const char* name = e->d_name;
         if (name[0] == '.')
