@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/result.h"
+#include "host/core/base/result.h"
 
 namespace trovix::app {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "form/picker.h"
-#include "host/core/host.h"
+#include "host/core/system/host.h"
 #include "host/qt/form_window.h"
 
 namespace trovix::app {

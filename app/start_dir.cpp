@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
-#include "host/core/dospath.h"
-#include "host/core/host.h"
+#include "host/core/paths/dospath.h"
+#include "host/core/system/host.h"
 
 namespace trovix::app {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/core/result.h"
+#include "host/core/base/result.h"
 
 namespace trovix {
 class Host;

@@ -11,7 +11,7 @@
 
 #include "bench/machine.h"
 #include "bench/process.h"
-#include "host/core/wildcard.h"
+#include "host/core/text/wildcard.h"
 
 namespace trovix::bench {
 

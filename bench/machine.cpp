@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "host/core/install.h"
+#include "host/core/install/install.h"
 
 namespace trovix::bench {
 

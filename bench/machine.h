@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "form/trovix_form.h"
-#include "host/core/host.h"
+#include "host/core/system/host.h"
 #include "host/engine/form.h"
 
 namespace trovix::bench {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench/first_paint.h"
-#include "host/core/grid.h"
+#include "host/core/grid/grid.h"
 #include "host/qt/table_model.h"
 #include "host/qt/table_window.h"
 

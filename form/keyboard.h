@@ -2,7 +2,7 @@
 // that Escape and the Alt keys press, and what F5 does.
 #pragma once
 
-#include "host/core/result.h"
+#include "host/core/base/result.h"
 
 namespace trovix::form {
 

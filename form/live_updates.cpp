@@ -5,8 +5,8 @@
 
 #include "form/methods.h"
 #include "form/trovix_form.h"
-#include "host/core/host.h"
-#include "host/core/mounts.h"
+#include "host/core/system/host.h"
+#include "host/core/files/mounts.h"
 
 namespace trovix::form {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "host/core/dir_watch.h"
-#include "host/core/event_loop.h"
-#include "host/core/settings.h"
+#include "host/core/files/dir_watch.h"
+#include "host/core/system/event_loop.h"
+#include "host/core/system/settings.h"
 
 namespace trovix {
 class Host;

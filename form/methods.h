@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "form/trovix_form.h"
-#include "host/core/file_facts.h"
-#include "host/core/filesystem.h"
-#include "host/core/host.h"
-#include "host/core/tcursor.h"
-#include "host/core/text.h"
+#include "host/core/files/file_facts.h"
+#include "host/core/files/filesystem.h"
+#include "host/core/system/host.h"
+#include "host/core/tables/tcursor.h"
+#include "host/core/text/text.h"
 #include "host/engine/form.h"
 
 namespace trovix {

@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "host/core/host.h"
+#include "host/core/system/host.h"
 
 namespace trovix::form {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/core/result.h"
+#include "host/core/base/result.h"
 
 namespace trovix {
 class Host;

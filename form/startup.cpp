@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "form/methods.h"
-#include "host/core/extlib.h"
+#include "host/core/processes/extlib.h"
 
 namespace trovix::form {
 

@@ -5,8 +5,8 @@
 #include "form/live_updates.h"
 #include "form/methods.h"
 #include "form/objects.h"
-#include "host/core/extlib.h"
-#include "host/core/table_wait.h"
+#include "host/core/processes/extlib.h"
+#include "host/core/tables/wait.h"
 
 namespace trovix::form {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "host/core/event_loop.h"
-#include "host/core/result.h"
-#include "host/core/settings.h"
+#include "host/core/system/event_loop.h"
+#include "host/core/base/result.h"
+#include "host/core/system/settings.h"
 #include "host/engine/form.h"
 
 namespace trovix {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "form/methods.h"
-#include "host/core/dospath.h"
+#include "host/core/paths/dospath.h"
 
 namespace trovix::form {
 

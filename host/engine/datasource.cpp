@@ -1,9 +1,9 @@
 // List bindings: a list shows one column of a table as it stands when bound.
 #include "host/engine/datasource.h"
 
-#include "host/core/host.h"
-#include "host/core/tcursor.h"
-#include "host/core/text.h"
+#include "host/core/system/host.h"
+#include "host/core/tables/tcursor.h"
+#include "host/core/text/text.h"
 #include "host/engine/form.h"
 
 namespace trovix::engine {

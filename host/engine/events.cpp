@@ -2,7 +2,7 @@
 #include <array>
 #include <utility>
 
-#include "host/core/text.h"
+#include "host/core/text/text.h"
 #include "host/engine/form.h"
 
 namespace trovix::engine {

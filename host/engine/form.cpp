@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/core/table_wait.h"
-#include "host/core/text.h"
+#include "host/core/tables/wait.h"
+#include "host/core/text/text.h"
 
 namespace trovix::engine {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/core/result.h"
-#include "host/core/tcursor.h"
+#include "host/core/base/result.h"
+#include "host/core/tables/tcursor.h"
 #include "host/engine/formdef.h"
 
 namespace trovix {

@@ -3,7 +3,7 @@
 // items, and the form's shortcut keys.
 #include <algorithm>
 
-#include "host/core/text.h"
+#include "host/core/text/text.h"
 #include "host/engine/form.h"
 
 namespace trovix::engine {

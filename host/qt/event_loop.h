@@ -5,7 +5,7 @@
 #include <QObject>
 #include <map>
 
-#include "host/core/event_loop.h"
+#include "host/core/system/event_loop.h"
 
 class QSocketNotifier;
 class QTimer;

@@ -11,8 +11,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "host/core/host.h"
-#include "host/core/table_wait.h"
+#include "host/core/system/host.h"
+#include "host/core/tables/wait.h"
 #include "host/qt/busy_cursor.h"
 #include "host/qt/drawing_threads.h"
 #include "host/qt/elide.h"

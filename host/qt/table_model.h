@@ -8,7 +8,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "host/core/grid.h"
+#include "host/core/grid/grid.h"
 
 namespace trovix::qt {
 

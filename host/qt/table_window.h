@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "host/core/grid.h"
+#include "host/core/grid/grid.h"
 
 class QComboBox;
 class QLabel;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/host.h"
+#include "host/core/system/host.h"
 #include "host/engine/form.h"
 #include "tests/support/tempdir.h"
 

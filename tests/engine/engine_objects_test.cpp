@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "host/core/tcursor.h"
+#include "host/core/tables/tcursor.h"
 #include "host/engine/datasource.h"
 #include "tests/engine/engine_fixture.h"
 

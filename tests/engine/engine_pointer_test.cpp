@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/core/tcursor.h"
+#include "host/core/tables/tcursor.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace trovix::engine::testing {

@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "form/methods.h"
-#include "host/core/install.h"
-#include "host/core/launcher.h"
-#include "host/core/tcursor.h"
+#include "host/core/install/install.h"
+#include "host/core/processes/launcher.h"
+#include "host/core/tables/tcursor.h"
 
 namespace trovix::testing {
 

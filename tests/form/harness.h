@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "form/trovix_form.h"
-#include "host/core/event_loop.h"
-#include "host/core/host.h"
+#include "host/core/system/event_loop.h"
+#include "host/core/system/host.h"
 #include "host/engine/form.h"
 #include "tests/support/tempdir.h"
 

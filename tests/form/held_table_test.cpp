@@ -7,7 +7,7 @@
 #include <string>
 
 #include "form/keyboard.h"
-#include "host/core/table_wait.h"
+#include "host/core/tables/wait.h"
 #include "tests/form/harness.h"
 
 namespace trovix::testing {

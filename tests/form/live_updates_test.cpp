@@ -13,7 +13,7 @@
 
 #include "form/keyboard.h"
 #include "form/methods.h"
-#include "host/core/mounts.h"
+#include "host/core/files/mounts.h"
 #include "tests/form/harness.h"
 
 namespace trovix::testing {

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/core/dbase_file.h"
-#include "host/core/grid_internal.h"
+#include "host/core/dbase/file.h"
+#include "host/core/documents/kinds.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "host/core/dospath.h"
+#include "host/core/paths/dospath.h"
 
 namespace {
 

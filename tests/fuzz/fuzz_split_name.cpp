@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/core/host.h"
+#include "host/core/system/host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/core/wildcard.h"
+#include "host/core/text/wildcard.h"
 #include "tests/reliability/wildcard_reference.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "host/core/table_wait.h"
-#include "host/core/tcursor.h"
+#include "host/core/tables/wait.h"
+#include "host/core/tables/tcursor.h"
 #include "tests/qt/qt_window.h"
 #include "tests/support/tempdir.h"
 

@@ -12,7 +12,7 @@
 #include "form/live_updates.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
-#include "host/core/install.h"
+#include "host/core/install/install.h"
 #include "host/qt/event_loop.h"
 #include "tests/qt/qt_window.h"
 #include "tests/support/tempdir.h"

@@ -11,7 +11,7 @@
 #include "form/keyboard.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
-#include "host/core/install.h"
+#include "host/core/install/install.h"
 #include "host/qt/form_window.h"
 #include "tests/qt/qt_window.h"
 #include "tests/support/tempdir.h"

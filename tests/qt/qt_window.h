@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/host.h"
+#include "host/core/system/host.h"
 #include "host/engine/form.h"
 #include "host/qt/form_window.h"
 #include "host/qt/page_view.h"

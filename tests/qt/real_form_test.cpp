@@ -14,7 +14,7 @@
 #include "form/keyboard.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
-#include "host/core/install.h"
+#include "host/core/install/install.h"
 #include "host/qt/look.h"
 #include "tests/qt/qt_window.h"
 #include "tests/support/tempdir.h"

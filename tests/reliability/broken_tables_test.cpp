@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include "host/core/tcursor.h"
-#include "host/core/text.h"
+#include "host/core/tables/tcursor.h"
+#include "host/core/text/text.h"
 #include "tests/form/harness.h"
 #include "tests/reliability/reliability_support.h"
 

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "host/core/install.h"
+#include "host/core/install/install.h"
 
 namespace trovix::testing {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/core/host.h"
-#include "host/core/settings.h"
+#include "host/core/system/host.h"
+#include "host/core/system/settings.h"
 #include "tests/support/file_snapshot.h"
 #include "tests/support/guards.h"
 #include "tests/support/in_child.h"

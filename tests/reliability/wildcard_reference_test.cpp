@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/wildcard.h"
+#include "host/core/text/wildcard.h"
 #include "tests/reliability/wildcard_reference.h"
 
 namespace trovix::testing {

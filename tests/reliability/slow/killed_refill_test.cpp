@@ -14,7 +14,7 @@
 #include <random>
 #include <thread>
 
-#include "host/core/tcursor.h"
+#include "host/core/tables/tcursor.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace trovix::testing {

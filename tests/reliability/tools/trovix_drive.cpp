@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "form/trovix_form.h"
-#include "host/core/host.h"
-#include "host/core/install.h"
-#include "host/core/settings.h"
+#include "host/core/system/host.h"
+#include "host/core/install/install.h"
+#include "host/core/system/settings.h"
 #include "host/engine/form.h"
 
 namespace {

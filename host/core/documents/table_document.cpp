@@ -1,0 +1,150 @@
+// Telling an SQLite file from a dBASE file by its first bytes, and finding
+// a dBASE file's memo and code page files beside it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/core/documents/kinds.h"
+#include "host/core/text/text.h"
+
+namespace trovix {
+
+namespace {
+
+constexpr const char* kOpenOp = "Cannot open table";
+constexpr char kSqliteMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
+
+std::uint32_t be32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+std::string errnoText(int e) {
+    std::string text = e == ENOENT ? "no such file" : std::strerror(e);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+// Opens a regular file to read; a FIFO or device is refused before a read
+// could wait on it.
+Result<FileHandle> openRegular(const std::string& path, const std::string& subject) {
+    FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0)
+        return Error{kOpenOp, subject, errnoText(errno)};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return Error{kOpenOp, subject, errnoText(errno)};
+    if (S_ISDIR(st.st_mode))
+        return Error{kOpenOp, subject, "a directory, not a table"};
+    if (!S_ISREG(st.st_mode))
+        return Error{kOpenOp, subject, "not a regular file"};
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The file beside `path` named as its base name plus `ext`, ignoring case
+// (exact case first).
+std::string sibling(const std::string& path, const std::string& ext) {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (auto dot = base.rfind('.'); dot != std::string::npos && dot > 0)
+        base.resize(dot);
+    const std::string wanted = base + ext;
+    struct stat st {};
+    if (::stat((dir + "/" + wanted).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return dir + "/" + wanted;
+    std::string found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            if (equalsIgnoringCase(e->d_name, wanted) && (found.empty() || e->d_name < found))
+                found = e->d_name;
+        }
+        ::closedir(d);
+    }
+    return found.empty() ? "" : dir + "/" + found;
+}
+
+std::string fileName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::string& path,
+                                                 const std::string& first,
+                                                 const std::string& subject) {
+    const auto version = static_cast<unsigned char>(first[0]);
+    const bool fox =
+        version == 0xF5 || version == 0xFB || version == 0x30 || version == 0x31 || version == 0x32;
+    std::string memoPath = sibling(path, fox ? ".fpt" : ".dbt");
+    FileHandle memo;
+    if (!memoPath.empty()) {
+        auto opened = openRegular(memoPath, subject);
+        if (opened)
+            memo = std::move(opened).value();
+    }
+    std::optional<std::string> cpg;
+    if (const std::string cpgPath = sibling(path, ".cpg"); !cpgPath.empty()) {
+        if (auto opened = openRegular(cpgPath, subject)) {
+            char text[256];
+            const ssize_t n = ::pread(opened->get(), text, sizeof text, 0);
+            if (n > 0)
+                cpg = std::string(text, static_cast<std::size_t>(n));
+        }
+    }
+    const bool memoFound = memo.get() >= 0;
+    auto file = DbaseFile::open(std::move(fd), std::move(memo), cpg, subject);
+    if (!file)
+        return file.error();
+    std::string note;
+    if (file.value()->hasMemoFields() && !file.value()->hasMemoFile())
+        note = memoFound ? "memo file " + fileName(memoPath) + " unreadable"
+                         : std::string("memo file ") + (fox ? ".FPT" : ".DBT") + " missing";
+    std::string name = fileName(path);
+    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return detail::dbaseDocument(std::move(file).value(), name, note);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<TableDocument>> openTableDocument(const std::string& hostPath,
+                                                         const std::string& subject) {
+    auto fd = openRegular(hostPath, subject);
+    if (!fd)
+        return fd.error();
+    std::string first(100, '\0');
+    const ssize_t n = ::pread(fd->get(), first.data(), first.size(), 0);
+    if (n < 0)
+        return Error{kOpenOp, subject, errnoText(errno)};
+    first.resize(static_cast<std::size_t>(n));
+    if (first.empty())
+        return Error{kOpenOp, subject, "an empty file, neither an SQLite nor a dBASE table"};
+    if (first.size() >= 16 && first.compare(0, 16, std::string(kSqliteMagic, 16)) == 0) {
+        if (first.size() < 100)
+            return Error{kOpenOp, subject, "not a readable SQLite file: its header is cut short"};
+        const auto* h = reinterpret_cast<const unsigned char*>(first.data());
+        const bool wal = h[18] == 2 && h[19] == 2;
+        // The size in the header holds when it was written with the change
+        // counter beside it; a file shorter than that was cut short.
+        const std::uint64_t pageSize = h[16] == 0 && h[17] == 1 ? 65536 : (h[16] << 8) | h[17];
+        const std::uint64_t pages = be32(h + 28);
+        struct stat st {};
+        if (std::memcmp(h + 24, h + 92, 4) == 0 && ::fstat(fd->get(), &st) == 0 &&
+            pages * pageSize > static_cast<std::uint64_t>(st.st_size))
+            return Error{kOpenOp, subject,
+                         "not a readable SQLite file: cut short, " + std::to_string(st.st_size) +
+                             " of its " + std::to_string(pages * pageSize) + " bytes"};
+        return detail::sqliteDocument(hostPath, subject, wal);
+    }
+    if (looksLikeDbase(first))
+        return openDbase(std::move(fd).value(), hostPath, first, subject);
+    return Error{kOpenOp, subject, "neither an SQLite nor a dBASE table"};
+}
+
+}  // namespace trovix

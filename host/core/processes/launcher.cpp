@@ -1,0 +1,489 @@
+// Starting programs from an argument vector, detached, never through a shell.
+#include "host/core/processes/launcher.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "host/core/text/text.h"
+
+namespace trovix {
+
+namespace {
+
+std::string extensionOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    return toLowerAscii(name.substr(dot + 1));
+}
+
+std::string firstBytes(const std::string& path, std::size_t count) {
+    // Non-blocking: a FIFO in the program's place must not hang the host.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    std::string head(count, '\0');
+    ssize_t n;
+    do {
+        n = ::read(fd, head.data(), count);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return head;
+}
+
+std::string reasonForErrno(int err) {
+    switch (err) {
+        case ENOENT:
+            return "the program, or the interpreter it names, does not exist";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case ENOEXEC:
+            return "not a program this machine can run";
+        case ETXTBSY:
+            return "the program is open for writing";
+        case E2BIG:
+            return "the argument list is too long";
+        case EAGAIN:
+        case ENOMEM:
+            return "not enough memory or processes to start it";
+        default:
+            return std::strerror(err);
+    }
+}
+
+std::string reasonForKind(ProgramKind kind) {
+    switch (kind) {
+        case ProgramKind::Missing:
+            return "no such file";
+        case ProgramKind::Directory:
+            return "it is a directory, not a program";
+        case ProgramKind::NotExecutable:
+            return "the file is not marked as executable";
+        case ProgramKind::DosOrWindows:
+            return "a DOS or Windows program cannot run here";
+        case ProgramKind::Native:
+            break;
+    }
+    return {};
+}
+
+void writeErrno(int fd, int err) {
+    // Best effort: should the write fail, the parent sees end of file and
+    // takes the start for a success; a child can do nothing better.
+    ssize_t n;
+    do {
+        n = ::write(fd, &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+}
+
+pid_t forkInChild() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Unlike fork(), _Fork runs no atfork handlers, which could take locks that
+    // another thread of the parent held at the first fork.
+    return _Fork();
+#else
+    return fork();
+#endif
+}
+
+// The watcher's one message, small enough for one atomic pipe write.
+struct OutcomeRecord {
+    std::int32_t how;
+    std::int32_t code;
+    std::uint32_t tailSize;
+    char tail[1024];  // the last bytes of the program's standard error
+};
+static_assert(sizeof(OutcomeRecord) <= PIPE_BUF);
+
+std::int64_t nowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;  // our standard error is gone: the program's output with it
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// Closes every descriptor from 3 on but `a` and `b` (-1 for none).
+void closeAllBut(int a, int b) {
+    if (a > b)
+        std::swap(a, b);
+    int from = 3;
+    for (int keep : {a, b}) {
+        if (keep < from)
+            continue;
+        if (keep > from)
+            syscall(SYS_close_range, from, keep - 1, 0);
+        from = keep + 1;
+    }
+    syscall(SYS_close_range, from, ~0U, 0);
+}
+
+// The watcher, in a child of a threaded process: async-signal-safe calls
+// only. It hands the program's standard error on to ours, keeping its last
+// bytes, tells `outcomeFd` how the first `windowMs` went, and reaps the
+// program in the end.
+[[noreturn]] void watchProgram(pid_t program, int errFd, int outcomeFd, std::int64_t windowMs) {
+    OutcomeRecord record{};
+    int pidFd = -1;
+#ifdef SYS_pidfd_open
+    pidFd = static_cast<int>(syscall(SYS_pidfd_open, program, 0));
+#endif
+    const std::int64_t deadline = nowMs() + windowMs;
+    bool ended = false;
+    int status = 0;
+    auto readSome = [&] {
+        char buffer[4096];
+        ssize_t n;
+        do {
+            n = ::read(errFd, buffer, sizeof buffer);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            ::close(errFd);
+            errFd = -1;
+            return;
+        }
+        writeAll(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
+        const std::size_t keep = sizeof record.tail;
+        const std::size_t got = static_cast<std::size_t>(n);
+        if (got >= keep) {
+            std::memcpy(record.tail, buffer + got - keep, keep);
+            record.tailSize = keep;
+        } else {
+            const std::size_t old = std::min<std::size_t>(record.tailSize, keep - got);
+            std::memmove(record.tail, record.tail + record.tailSize - old, old);
+            std::memcpy(record.tail + old, buffer, got);
+            record.tailSize = static_cast<std::uint32_t>(old + got);
+        }
+    };
+    auto report = [&] {
+        if (outcomeFd < 0)
+            return;
+        writeAll(outcomeFd, reinterpret_cast<const char*>(&record), sizeof record);
+        ::close(outcomeFd);
+        outcomeFd = -1;
+    };
+    while (errFd >= 0 || !ended) {
+        if (!ended && outcomeFd >= 0 && nowMs() >= deadline) {
+            report();  // how = 0: still running
+            continue;
+        }
+        if (errFd < 0 && outcomeFd < 0) {
+            // Nothing more to hand on or to tell: only the reaping is left.
+            while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (errFd >= 0)
+            fds[count++] = pollfd{errFd, POLLIN, 0};
+        const bool watchExit = !ended && pidFd >= 0;
+        if (watchExit)
+            fds[count++] = pollfd{pidFd, POLLIN, 0};
+        int timeout = -1;
+        if (!ended && outcomeFd >= 0)
+            timeout = static_cast<int>(std::max<std::int64_t>(0, deadline - nowMs()));
+        if (!ended && pidFd < 0 && outcomeFd >= 0)
+            timeout = std::min(timeout, 50);  // no pidfd: look now and then
+        if (poll(fds, count, timeout) < 0 && errno != EINTR)
+            break;
+        if (errFd >= 0 && fds[0].revents != 0)
+            readSome();
+        if (!ended && waitpid(program, &status, WNOHANG) == program) {
+            ended = true;
+            // What it wrote last may still be in the pipe.
+            pollfd rest{errFd, POLLIN, 0};
+            while (errFd >= 0 && poll(&rest, 1, 0) > 0)
+                readSome();
+            if (WIFSIGNALED(status)) {
+                record.how = static_cast<std::int32_t>(EarlyEnd::How::Signalled);
+                record.code = WTERMSIG(status);
+            } else {
+                record.how = static_cast<std::int32_t>(EarlyEnd::How::Exited);
+                record.code = WEXITSTATUS(status);
+            }
+            report();
+        }
+    }
+    _exit(0);
+}
+
+}  // namespace
+
+ProgramKind classifyProgram(const std::string& hostPath) {
+    struct stat st;
+    if (hostPath.empty() || stat(hostPath.c_str(), &st) != 0) {
+        return (hostPath.empty() || errno == ENOENT || errno == ENOTDIR)
+                   ? ProgramKind::Missing
+                   : ProgramKind::NotExecutable;
+    }
+    if (S_ISDIR(st.st_mode))
+        return ProgramKind::Directory;
+    const bool executeBit = (st.st_mode & 0111) != 0;
+    const std::string head = S_ISREG(st.st_mode) ? firstBytes(hostPath, 4) : std::string();
+    // A script or ELF program runs whatever it is called: the installed
+    // viewer trovix.exe is a shell script.
+    if (head.starts_with("\x7f"
+                         "ELF") ||
+        head.starts_with("#!")) {
+        return executeBit ? ProgramKind::Native : ProgramKind::NotExecutable;
+    }
+    if (head.starts_with("MZ"))
+        return ProgramKind::DosOrWindows;
+    const std::string ext = extensionOf(hostPath);
+    if (ext == "bat" || ext == "pif" || ext == "com" || ext == "exe") {
+        return ProgramKind::DosOrWindows;
+    }
+    if (!S_ISREG(st.st_mode))
+        return ProgramKind::NotExecutable;
+    // Other formats are left to the kernel, which may have a handler for
+    // them; exec reports the ones it has none for.
+    return executeBit ? ProgramKind::Native : ProgramKind::NotExecutable;
+}
+
+Status launchDetached(const std::string& hostPath, const std::vector<std::string>& args,
+                      int* outcome, std::chrono::milliseconds window) {
+    auto failure = [&](std::string reason) {
+        return Error{"Cannot start", hostPath, std::move(reason)};
+    };
+    if (ProgramKind kind = classifyProgram(hostPath); kind != ProgramKind::Native) {
+        return failure(reasonForKind(kind));
+    }
+    for (const auto& a : args) {
+        if (a.find('\0') != std::string::npos)
+            return failure("an argument holds a NUL byte");
+    }
+
+    // Everything the children need is made here: after fork in a threaded
+    // process only async-signal-safe calls are allowed.
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(hostPath.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    struct sigaction defaultAction;
+    std::memset(&defaultAction, 0, sizeof defaultAction);
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    sigset_t all, none, saved;
+    sigfillset(&all);
+    sigemptyset(&none);
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return failure(reasonForErrno(errno));
+    int told[2] = {-1, -1};
+    if (outcome && pipe2(told, O_CLOEXEC) != 0) {
+        const int err = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return failure(reasonForErrno(err));
+    }
+    const std::int64_t windowMs = window.count();
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+
+    // Signals stay blocked across fork so that none of the parent's handlers
+    // runs in a child before the dispositions are reset.
+    pthread_sigmask(SIG_SETMASK, &all, &saved);
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(report[0]);
+        if (told[0] >= 0)
+            ::close(told[0]);
+        // A session of its own: the program outlives us and a Ctrl-C in our
+        // terminal does not reach it.
+        setsid();
+        const pid_t watcher = forkInChild();
+        if (watcher < 0) {
+            writeErrno(report[1], errno);
+            _exit(1);
+        }
+        if (watcher > 0)
+            _exit(0);
+        // The watcher, reaped by init: the program's parent, and the other
+        // end of its standard error.
+        int err[2];
+        if (pipe2(err, O_CLOEXEC) != 0) {
+            writeErrno(report[1], errno);
+            _exit(1);
+        }
+        const pid_t program = forkInChild();
+        if (program < 0) {
+            writeErrno(report[1], errno);
+            _exit(1);
+        }
+        if (program > 0) {
+            // NOTE: the watcher may outlive us: it holds nothing of ours but
+            // standard error, like the program (no --pick answer pipe).
+            if (devNull >= 0) {
+                dup2(devNull, STDIN_FILENO);
+                dup2(devNull, STDOUT_FILENO);
+                ::close(devNull);
+            }
+            // NOTE: the parent reads `report` until every writer is gone.
+            ::close(report[1]);
+            ::close(err[1]);
+            closeAllBut(err[0], told[1]);
+            watchProgram(program, err[0], told[1], windowMs);
+        }
+        for (int sig = 1; sig < NSIG; ++sig)
+            sigaction(sig, &defaultAction, nullptr);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        // NOTE: stdout may be the pipe of a script reading a --pick answer;
+        // a program we start must neither write into it nor hold it open.
+        if (devNull >= 0) {
+            dup2(devNull, STDIN_FILENO);
+            dup2(devNull, STDOUT_FILENO);
+        }
+        dup2(err[1], STDERR_FILENO);
+#ifdef CLOSE_RANGE_CLOEXEC
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+#endif
+        execve(argv[0], argv.data(), environ);
+        writeErrno(report[1], errno);
+        _exit(127);
+    }
+    const int forkError = child < 0 ? errno : 0;
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    ::close(report[1]);
+    if (told[1] >= 0)
+        ::close(told[1]);
+    if (devNull >= 0)
+        ::close(devNull);
+    if (child < 0) {
+        ::close(report[0]);
+        if (told[0] >= 0)
+            ::close(told[0]);
+        return failure(reasonForErrno(forkError));
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // End of file means exec succeeded: the write end closed with it.
+    int childError = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &childError, sizeof childError);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof childError)) {
+        if (told[0] >= 0)
+            ::close(told[0]);
+        return failure(reasonForErrno(childError));
+    }
+    if (outcome)
+        *outcome = told[0];
+    return {};
+}
+
+std::optional<EarlyEnd> readEarlyEnd(int outcome) {
+    OutcomeRecord record;
+    ssize_t n;
+    do {
+        n = ::read(outcome, &record, sizeof record);
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(sizeof record))
+        return std::nullopt;
+    EarlyEnd end;
+    end.how = static_cast<EarlyEnd::How>(record.how);
+    end.code = record.code;
+    std::string_view tail(record.tail, std::min<std::size_t>(record.tailSize, sizeof record.tail));
+    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r'))
+        tail.remove_suffix(1);
+    if (const auto newline = tail.find_last_of('\n'); newline != std::string_view::npos)
+        tail.remove_prefix(newline + 1);
+    // A few hundred bytes of it, the end kept, never half a character.
+    constexpr std::size_t kMost = 300;
+    bool cut = false;
+    if (tail.size() > kMost) {
+        tail.remove_prefix(tail.size() - kMost);
+        cut = true;
+    }
+    while (cut && !tail.empty() && (static_cast<unsigned char>(tail.front()) & 0xC0) == 0x80)
+        tail.remove_prefix(1);
+    end.lastLine = (cut ? "..." : "") + std::string(tail);
+    return end;
+}
+
+std::string describeEarlyEnd(const std::string& program, const EarlyEnd& end) {
+    std::string line = program;
+    if (end.how == EarlyEnd::How::Signalled) {
+        line += " ended by signal " + std::to_string(end.code);
+        if (const char* name = strsignal(end.code))
+            line += std::string(" (") + name + ")";
+    } else if (end.how == EarlyEnd::How::Exited) {
+        line += " failed with status " + std::to_string(end.code);
+    } else {
+        line += " is running";
+    }
+    if (!end.lastLine.empty())
+        line += ": " + end.lastLine;
+    return line;
+}
+
+std::string findProgram(const std::string& name, const std::vector<std::string>& dirs) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+        return {};
+    }
+    auto isCandidate = [](const std::string& path) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    };
+    for (const auto& dir : dirs) {
+        // An empty entry would mean the working directory: never searched.
+        if (dir.empty())
+            continue;
+        const std::string base = dir.back() == '/' ? dir : dir + "/";
+        if (isCandidate(base + name))
+            return base + name;
+        DIR* d = opendir(dir.c_str());
+        if (!d)
+            continue;
+        std::vector<std::string> matches;
+        while (const dirent* e = readdir(d)) {
+            if (equalsIgnoringCase(e->d_name, name))
+                matches.emplace_back(e->d_name);
+        }
+        closedir(d);
+        std::sort(matches.begin(), matches.end());
+        for (const auto& m : matches) {
+            if (isCandidate(base + m))
+                return base + m;
+        }
+    }
+    return {};
+}
+
+}  // namespace trovix
