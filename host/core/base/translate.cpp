@@ -1,0 +1,38 @@
+// Translation lookups and the filling of their placeholders.
+#include "host/core/base/translate.h"
+
+#include <libintl.h>
+
+#include <vector>
+
+namespace trovix {
+
+const char* _(const char* english) { return dgettext("trovix", english); }
+
+std::string fill(std::string_view text, std::initializer_list<std::string_view> parts) {
+    std::vector<std::string_view> part(parts);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{') {
+            std::size_t close = text.find('}', i + 1);
+            if (close != std::string_view::npos && close > i + 1 && close - i <= 4) {
+                std::size_t n = 0;
+                bool digits = true;
+                for (std::size_t j = i + 1; j < close; ++j) {
+                    if (text[j] < '0' || text[j] > '9') digits = false;
+                    else n = n * 10 + static_cast<std::size_t>(text[j] - '0');
+                }
+                if (digits && n >= 1 && n <= part.size()) {
+                    out += part[n - 1];
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace trovix

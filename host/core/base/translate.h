@@ -1,0 +1,21 @@
+// Trovix's own texts in the user's language, from gettext's catalogue
+// "trovix"; the form's own texts never pass through here.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace trovix {
+
+// The catalogue's text for `english`, or `english` itself when the user's
+// language has none. Mark every text of Trovix's own with it, whole
+// sentences only, so that a translator sees what a part belongs to.
+const char* _(const char* english);
+
+// `text` with "{1}", "{2}", ... replaced by the parts in that order, so
+// that a translation may place them where its language wants them. A
+// number with no part stays as written.
+std::string fill(std::string_view text, std::initializer_list<std::string_view> parts);
+
+}  // namespace trovix
