@@ -21,6 +21,7 @@ RUN_PACKAGES="
   libcanberra-dev
   fonts-liberation
   xdg-utils
+  gettext
 "
 TEST_PACKAGES="
   git
@@ -40,6 +41,8 @@ TEST_PACKAGES="
   groff-base
   python3
   lintian
+  locales
+  libc-l10n
 "
 
 sets=""
@@ -70,3 +73,14 @@ if [ -n "$missing" ]; then
   # shellcheck disable=SC2086
   $SUDO apt-get install -y --no-install-recommends $missing
 fi
+
+# The tests run Trovix in German: that locale must exist.
+case " $sets " in
+  *" test "*)
+    if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+      $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+      grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+      $SUDO locale-gen
+    fi
+    ;;
+esac

@@ -43,6 +43,7 @@ done <<EOF
 -rw-r--r-- usr/share/doc/trovix/copyright
 -rw-r--r-- usr/share/doc/trovix/changelog.Debian.gz
 -rw-r--r-- usr/share/doc/trovix/README.md.gz
+-rw-r--r-- usr/share/locale/de/LC_MESSAGES/trovix.mo
 -rw-r--r-- usr/share/icons/hicolor/scalable/apps/trovix.svg
 -rw-r--r-- usr/share/icons/hicolor/16x16/apps/trovix.png
 -rw-r--r-- usr/share/icons/hicolor/22x22/apps/trovix.png

@@ -3,11 +3,23 @@
 
 #include <libintl.h>
 
+#include <clocale>
+
 #include <vector>
 
 namespace trovix {
 
-const char* _(const char* english) { return dgettext("trovix", english); }
+namespace {
+constexpr const char* kDomain = "trovix";
+}
+
+void useCatalogues(const std::string& localeDir) {
+    std::setlocale(LC_ALL, "");
+    ::bindtextdomain(kDomain, localeDir.c_str());
+    ::bind_textdomain_codeset(kDomain, "UTF-8");
+}
+
+const char* _(const char* english) { return ::dgettext(kDomain, english); }
 
 std::string fill(std::string_view text, std::initializer_list<std::string_view> parts) {
     std::vector<std::string_view> part(parts);

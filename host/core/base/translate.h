@@ -8,6 +8,12 @@
 
 namespace trovix {
 
+// Takes the user's language from the environment as gettext does
+// (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) and the catalogues from
+// `localeDir`, the installation's share/locale. Until it is called, and
+// where a catalogue lacks a text, texts stay English.
+void useCatalogues(const std::string& localeDir);
+
 // The catalogue's text for `english`, or `english` itself when the user's
 // language has none. Mark every text of Trovix's own with it, whole
 // sentences only, so that a translator sees what a part belongs to.
