@@ -28,6 +28,7 @@
 #include "host/core/install/install.h"
 #include "host/core/files/mounts.h"
 #include "host/core/system/settings.h"
+#include "host/core/system/view_state.h"
 #include "host/qt/drawing_threads.h"
 #include "host/qt/event_loop.h"
 #include "host/qt/form_window.h"
@@ -242,6 +243,8 @@ int main(int argc, char** argv) {
         options.mountTable = kMountTable;
         options.configuredDrives = configuredDrives;
     }
+    options.desktop = DesktopFiles::fromEnvironment();
+    options.viewStateFile = viewStatePath(stateHomeDirectory());
     auto created = form::TrovixForm::create(host, window, std::move(options));
     if (!created) {
         fail(created.error().message());

@@ -39,10 +39,7 @@ std::optional<std::string> makeFolder(const std::string& dir, std::string_view n
     if (auto refused = folderNameRefusal(name))
         return refused;
     const std::string path = dir + (dir.ends_with('/') ? "" : "/") + std::string(name);
-    // An entry of any kind, a link that points nowhere too, is there.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0)
-        return folderFailure(EEXIST, name);
+    // An entry of any kind there, a link that points nowhere too, is EEXIST.
     if (::mkdir(path.c_str(), 0777) != 0)
         return folderFailure(errno, name);
     return std::nullopt;
