@@ -17,14 +17,14 @@ void Methods::newFolder() {
         return;
     }
     std::string made;
-    const bool done = form_.askText(
-        _("New folder"), fill(_("Name of the new folder in {1}:"), {here}), _("New Folder"),
-        [&](const std::string& name) {
-            std::optional<std::string> refused = makeFolder(*hostDir, name);
-            if (!refused)
-                made = name;
-            return refused;
-        });
+    const bool done =
+        form_.askText(_("New folder"), fill(_("Name of the new folder in {1}:"), {here}),
+                      _("New Folder"), [&](const std::string& name) {
+                          std::optional<std::string> refused = makeFolder(*hostDir, name);
+                          if (!refused)
+                              made = name;
+                          return refused;
+                      });
     if (!done)
         return;
     // NOTE: the path list is filled afresh, but for the directory shown;

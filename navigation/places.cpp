@@ -33,9 +33,10 @@ std::vector<engine::MenuEntry> Methods::placesMenu() {
             bookmarks = true;
         }
         const bool home = place.kind == Place::Kind::Home;
-        menu.emplace_back(home ? std::string(_("Home")) : place.label,
-                          [this, typed = typedHostDir(place.path)] { goToPlace(typed); },
-                          reachable(place.path), home ? "Alt+Home" : "");
+        menu.emplace_back(
+            home ? std::string(_("Home")) : place.label,
+            [this, typed = typedHostDir(place.path)] { goToPlace(typed); }, reachable(place.path),
+            home ? "Alt+Home" : "");
         if (place.bookmark) {
             removals.emplace_back(place.label + "  " + place.path,
                                   [this, bookmark = *place.bookmark, label = place.label] {
@@ -46,14 +47,16 @@ std::vector<engine::MenuEntry> Methods::placesMenu() {
     if (!menu.empty())
         menu.emplace_back();
     for (const auto& [letter, root] : host_.driveMap().entries()) {
-        menu.emplace_back(std::string(1, letter) + ":  " + root,
-                          [this, typed = std::string(1, letter) + ":\\"] { goToPlace(typed); },
-                          isDirectoryNow(root));
+        menu.emplace_back(
+            std::string(1, letter) + ":  " + root,
+            [this, typed = std::string(1, letter) + ":\\"] { goToPlace(typed); },
+            isDirectoryNow(root));
     }
     if (!options_.desktop.home.empty()) {
         menu.emplace_back();
-        menu.emplace_back(_("Bookmark this directory"), [this] { bookmarkHere(); },
-                          host_.toHost(Verzeichnis.value()).has_value(), "Ctrl+D");
+        menu.emplace_back(
+            _("Bookmark this directory"), [this] { bookmarkHere(); },
+            host_.toHost(Verzeichnis.value()).has_value(), "Ctrl+D");
         const bool any = !removals.empty();
         menu.push_back(engine::MenuEntry::opening(_("Remove bookmark"), std::move(removals), any));
     }
@@ -93,8 +96,7 @@ void Methods::bookmarkHere() {
 void Methods::forgetBookmark(const Bookmark& bookmark, const std::string& label) {
     const Result<bool> removed = removeBookmark(options_.desktop, bookmark);
     if (!removed) {
-        form_.message(
-            fill(_("The bookmark cannot be removed: {1}"), {removed.error().message()}));
+        form_.message(fill(_("The bookmark cannot be removed: {1}"), {removed.error().message()}));
     } else if (*removed) {
         form_.message(fill(_("Removed the bookmark {1}."), {label}));
     } else {

@@ -317,8 +317,8 @@ void Form::msgInfo(const std::string& title, const std::string& text) {
     frontEnd_.msgInfo(title, text);
 }
 
-bool Form::askText(const std::string& title, const std::string& prompt,
-                   const std::string& initial, const FrontEnd::Acceptor& accept) {
+bool Form::askText(const std::string& title, const std::string& prompt, const std::string& initial,
+                   const FrontEnd::Acceptor& accept) {
     if (closed_)
         return false;
     return frontEnd_.askText(title, prompt, initial, accept);

@@ -52,6 +52,10 @@ void AskTextDialog::accept() {
     reason_->setText(QString::fromUtf8(*refused));
     reason_->show();
     reason_->setAccessibleName(reason_->text());
+    // Grown to hold the reason's lines, as wide as it was.
+    const int width = this->width();
+    layout()->activate();
+    resize(width, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
     edit_->selectAll();
     edit_->setFocus(Qt::OtherFocusReason);
 }

@@ -176,8 +176,8 @@ std::optional<std::size_t> FormWindow::popupMenu(const engine::Object& list, lon
 bool FormWindow::askText(const std::string& title, const std::string& prompt,
                          const std::string& initial, const Acceptor& accept) {
     BusyCursor::Pause notBusy;  // the user has to act now
-    AskTextDialog dialog(QString::fromUtf8(title), screenText(prompt), screenText(initial),
-                         accept, this);
+    AskTextDialog dialog(QString::fromUtf8(title), screenText(prompt), screenText(initial), accept,
+                         this);
     return dialog.exec() == QDialog::Accepted;
 }
 

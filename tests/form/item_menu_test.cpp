@@ -19,8 +19,8 @@ using Rows = std::vector<std::string>;
 using Menu = RecordingFrontEnd::Menu;
 
 const Rows kFileMenu = {"Open", "Open with default application", "Copy DOS path", "Copy host path"};
-const Rows kPathMenu = {"Open",           "Open in file manager", "Copy DOS path",
-                        "Copy host path", "-",                    "New folder…"};
+const Rows kPathMenu = {"Open", "Open in file manager", "Copy DOS path", "Copy host path",
+                        "-",    "New folder…"};
 
 class ItemMenus : public ::testing::Test {
 protected:

@@ -46,8 +46,12 @@ protected:
         bool operator==(const Kept&) const = default;
     };
     Kept kept() {
-        return {h.value("Verzeichnis"), h.value("Dateityp"), h.filesRows(), h.items("Dateilist"),
-                h.object("Dateilist").list().selection(), h.num()};
+        return {h.value("Verzeichnis"),
+                h.value("Dateityp"),
+                h.filesRows(),
+                h.items("Dateilist"),
+                h.object("Dateilist").list().selection(),
+                h.num()};
     }
     long entries() {
         return std::distance(std::filesystem::directory_iterator(h.cRoot + "/DATA"),
@@ -61,8 +65,8 @@ TEST_F(NewFolder, CtrlShiftNAsksMakesItAndSelectsItInThePathList) {
     h.frontEnd.answers = {"New Folder"};
     EXPECT_TRUE(ctrlShiftN());
     EXPECT_EQ(h.frontEnd.asked,
-              (std::vector<Asked>{{"New folder", "Name of the new folder in C:\\DATA\\:",
-                                   "New Folder"}}));
+              (std::vector<Asked>{
+                  {"New folder", "Name of the new folder in C:\\DATA\\:", "New Folder"}}));
     EXPECT_TRUE(std::filesystem::is_directory(h.cRoot + "/DATA/New Folder"));
     const Rows paths = h.items("pathsList");
     const auto at = std::find(paths.begin(), paths.end(), "C:\\DATA\\New Folder\\");

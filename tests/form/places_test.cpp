@@ -32,10 +32,10 @@ protected:
                     "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
                     "XDG_MUSIC_DIR=\"$HOME/Musik\"\n");  // not made: not offered
         bookmarks = h.dir.write("c/home/ann/.config/gtk-3.0/bookmarks",
-                                fileUriOf(home + "/My Work ") + "\n" +                  //
+                                fileUriOf(home + "/My Work ") + "\n" +                      //
                                     fileUriOf(home + "/Dokumente/Briefe") + " Letters\n" +  //
-                                    fileUriOf(home + "/Gone") + " Old project\n" +         //
-                                    "sftp://server/srv Server\n" +                         //
+                                    fileUriOf(home + "/Gone") + " Old project\n" +          //
+                                    "sftp://server/srv Server\n" +                          //
                                     fileUriOf(h.dir / "off-drive") + " Outside\n");
         h.dir.mkdir("off-drive");  // a directory, but on no drive
         options.desktop = DesktopFiles{home, home + "/.config"};
@@ -68,19 +68,9 @@ protected:
 
 TEST_F(PlacesMenu, TheDriveListsMenuHoldsThePlacesTheDrivesAndTheBookmarksOwnEntries) {
     const std::string workLabel = "My Work ";
-    EXPECT_EQ(menu(), (Rows{"Home",
-                            "Dokumente",
-                            "Downloads",
-                            "-",
-                            workLabel,
-                            "Letters",
-                            "Old project (off)",
-                            "Outside (off)",
-                            "-",
-                            "C:  " + h.cRoot,
-                            "W:  " + h.winDir,
-                            "-",
-                            "Bookmark this directory",
+    EXPECT_EQ(menu(), (Rows{"Home", "Dokumente", "Downloads", "-", workLabel, "Letters",
+                            "Old project (off)", "Outside (off)", "-", "C:  " + h.cRoot,
+                            "W:  " + h.winDir, "-", "Bookmark this directory",
                             "Remove bookmark > " + workLabel + "  " + home + "/My Work ",
                             "Remove bookmark > Letters  " + home + "/Dokumente/Briefe",
                             "Remove bookmark > Old project  " + home + "/Gone",
@@ -103,12 +93,12 @@ TEST_F(PlacesMenu, APlaceIsReachedAsTheTypedPathIs) {
     struct Case {
         std::string label, typed, verzeichnis;
     };
-    for (const Case& c : {Case{"Home", home, "C:\\home\\ann\\"},
-                          Case{"Dokumente", home + "/Dokumente", "C:\\home\\ann\\Dokumente\\"},
-                          Case{"Letters", home + "/Dokumente/Briefe/",
-                               "C:\\home\\ann\\Dokumente\\Briefe\\"},
-                          Case{"My Work ", home + "/My Work /", "C:\\home\\ann\\My Work \\"},
-                          Case{"W:  " + h.winDir, "W:\\", "W:\\"}}) {
+    for (const Case& c :
+         {Case{"Home", home, "C:\\home\\ann\\"},
+          Case{"Dokumente", home + "/Dokumente", "C:\\home\\ann\\Dokumente\\"},
+          Case{"Letters", home + "/Dokumente/Briefe/", "C:\\home\\ann\\Dokumente\\Briefe\\"},
+          Case{"My Work ", home + "/My Work /", "C:\\home\\ann\\My Work \\"},
+          Case{"W:  " + h.winDir, "W:\\", "W:\\"}}) {
         SCOPED_TRACE(c.label);
         h.form().commitTyped(h.object("currPath"), "C:\\");
         choose(c.label);

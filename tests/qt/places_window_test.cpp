@@ -32,8 +32,7 @@ protected:
         dir.mkdir("c/home/ann/Docs");
         dir.write("c/home/ann/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
         dir.write("c/home/ann/.config/gtk-3.0/bookmarks",
-                  fileUriOf(dir / "c/DATA/SUB") + " Sub\n" + fileUriOf(dir / "c/gone") +
-                      " Gone\n");
+                  fileUriOf(dir / "c/DATA/SUB") + " Sub\n" + fileUriOf(dir / "c/gone") + " Gone\n");
         EXPECT_TRUE(installMissing(host.settings()).empty());
         form::FormOptions options;
         options.desktop = DesktopFiles{dir / "c/home/ann", dir / "c/home/ann/.config"};
@@ -147,8 +146,10 @@ TEST_F(PlacesWindowTest, CtrlShiftNAsksForANameRefusesABadOneAndMakesTheFolder) 
     EXPECT_FALSE(std::filesystem::exists(dir / "c/DATA/New Folder"));
     EXPECT_EQ(value("currPath"), "C:\\DATA\\Made here\\");
     EXPECT_EQ(value("Verzeichnis"), "C:\\DATA\\");
-    const QModelIndex at = view("pathsList")->model()->index(
-        static_cast<int>(form().object("pathsList").list().selection() - 1), 0);
+    const QModelIndex at =
+        view("pathsList")
+            ->model()
+            ->index(static_cast<int>(form().object("pathsList").list().selection() - 1), 0);
     EXPECT_EQ(at.data().toString(), QStringLiteral("C:\\DATA\\Made here\\"));
 }
 

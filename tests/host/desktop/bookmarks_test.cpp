@@ -71,13 +71,14 @@ TEST(Bookmarks, OddLinesAreLeftOutAndLabelsTrimmed) {
         "file://server/share Remote\n"
         "not a uri at all\n"
         "file:///last/line No newline";
-    EXPECT_THAT(parseBookmarks(text),
-                ElementsAre(Bookmark{"/home/ann/Docs", "", "file:///home/ann/Docs"},
-                            Bookmark{"/home/ann/Work Stuff", "Work stuff",
-                                     "file:///home/ann/Work%20Stuff Work stuff  "},
-                            Bookmark{"/srv/data", "", "file:///srv/data   "},
-                            Bookmark{"/srv/crlf", "Windows line", "file:///srv/crlf Windows line\r"},
-                            Bookmark{"/last/line", "No newline", "file:///last/line No newline"}));
+    EXPECT_THAT(
+        parseBookmarks(text),
+        ElementsAre(Bookmark{"/home/ann/Docs", "", "file:///home/ann/Docs"},
+                    Bookmark{"/home/ann/Work Stuff", "Work stuff",
+                             "file:///home/ann/Work%20Stuff Work stuff  "},
+                    Bookmark{"/srv/data", "", "file:///srv/data   "},
+                    Bookmark{"/srv/crlf", "Windows line", "file:///srv/crlf Windows line\r"},
+                    Bookmark{"/last/line", "No newline", "file:///last/line No newline"}));
     EXPECT_TRUE(parseBookmarks("").empty());
     EXPECT_TRUE(parseBookmarks("\n\n").empty());
 }
@@ -100,8 +101,7 @@ TEST(Bookmarks, AddingKeepsEveryLineAndAddsOneOnce) {
 }
 
 TEST(Bookmarks, RemovingTakesOutThatLineAlone) {
-    const std::string text =
-        "file:///a A\r\nfile:///b\nodd \xFF line\nfile:///b\n\nfile:///c last";
+    const std::string text = "file:///a A\r\nfile:///b\nodd \xFF line\nfile:///b\n\nfile:///c last";
     EXPECT_EQ(withBookmarkRemoved(text, "file:///b"),
               "file:///a A\r\nodd \xFF line\nfile:///b\n\nfile:///c last");
     EXPECT_EQ(withBookmarkRemoved(text, "file:///a A\r"),

@@ -41,9 +41,9 @@ TEST_F(PlacesTest, HomeTheUserDirectoriesThatExistAndEveryBookmark) {
               "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"  // not there: left out
               "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
     dir.mkdir("srv data");
-    dir.write("home/.config/gtk-3.0/bookmarks",
-              fileUriOf(dir / "srv data") + " Shared\n" + fileUriOf(dir / "gone") + "\n" +
-                  "sftp://host/x Remote\n");
+    dir.write("home/.config/gtk-3.0/bookmarks", fileUriOf(dir / "srv data") + " Shared\n" +
+                                                    fileUriOf(dir / "gone") + "\n" +
+                                                    "sftp://host/x Remote\n");
     const std::string home = files.home;
     EXPECT_EQ(shown(), (std::vector<std::pair<Kind, std::string>>{
                            {Kind::Home, home},

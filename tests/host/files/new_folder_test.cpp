@@ -73,8 +73,8 @@ TEST(NewFolder, ADirectoryWithoutPermissionIsRefused) {
     const std::string locked = dir.mkdir("locked");
     chmod(dir.path().c_str(), 0755);
     chmod(locked.c_str(), 0555);
-    const std::string result = testing::inChild(
-        [&] { return makeFolder(locked, "New Folder").value_or("made"); }, true);
+    const std::string result =
+        testing::inChild([&] { return makeFolder(locked, "New Folder").value_or("made"); }, true);
     EXPECT_EQ(result, "You may not make a folder here: permission denied.");
     EXPECT_EQ(entriesIn(locked), 0);
 }
