@@ -233,7 +233,8 @@ void fillMenu(QMenu& menu, const std::vector<engine::MenuLine>& lines,
         }
         // A tab puts the key in the menu's column of shortcuts, where it
         // is only shown: the key itself reaches the engine as every key does.
-        QString text = screenText(line.label);
+        // A name's '&' is a character, not the mark of a mnemonic.
+        QString text = screenText(line.label).replace(QLatin1Char('&'), QStringLiteral("&&"));
         if (!line.shortcut.empty())
             text += QLatin1Char('\t') + QString::fromUtf8(line.shortcut);
         if (!line.submenu.empty()) {

@@ -31,8 +31,9 @@ protected:
         dir.mkdir("c/DATA/.hidden");
         dir.mkdir("c/home/ann/Docs");
         dir.write("c/home/ann/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
-        dir.write("c/home/ann/.config/gtk-3.0/bookmarks",
-                  fileUriOf(dir / "c/DATA/SUB") + " Sub\n" + fileUriOf(dir / "c/gone") + " Gone\n");
+        dir.write("c/home/ann/.config/gtk-3.0/bookmarks", fileUriOf(dir / "c/DATA/SUB") + " Sub\n" +
+                                                              fileUriOf(dir / "c/gone") +
+                                                              " Gone & past\n");
         EXPECT_TRUE(installMissing(host.settings()).empty());
         form::FormOptions options;
         options.desktop = DesktopFiles{dir / "c/home/ann", dir / "c/home/ann/.config"};
@@ -108,12 +109,12 @@ TEST_F(PlacesWindowTest, TheDriveListsMenuOffersThePlacesAndMovesToOne) {
     });
     const QRect first = view("drivesList")->visualRect(view("drivesList")->model()->index(0, 0));
     QTest::mouseClick(view("drivesList")->viewport(), Qt::RightButton, {}, first.center());
-    EXPECT_EQ(offered, (QStringList{"Home\tAlt+Home", "Docs", "", "Sub", "Gone", "",
+    EXPECT_EQ(offered, (QStringList{"Home\tAlt+Home", "Docs", "", "Sub", "Gone && past", "",
                                     QString::fromStdString("C:  " + dir / "c"), "",
                                     "Bookmark this directory\tCtrl+D", "Remove bookmark"}));
-    EXPECT_EQ(disabled, QStringList{"Gone"});
+    EXPECT_EQ(disabled, QStringList{"Gone && past"});
     EXPECT_EQ(removable, (QStringList{QString::fromStdString("Sub  " + dir / "c/DATA/SUB"),
-                                      QString::fromStdString("Gone  " + dir / "c/gone")}));
+                                      QString::fromStdString("Gone && past  " + dir / "c/gone")}));
     EXPECT_EQ(value("Verzeichnis"), "C:\\DATA\\SUB\\");
 
     key(Qt::Key_Home, Qt::AltModifier);
