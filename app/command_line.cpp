@@ -21,9 +21,9 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
         std::string option = args[i];
         if (optionsEnded || option == "-" || option.rfind("-", 0) != 0) {
             if (positional)
-                return bad("one directory at most, not both " + *positional + " and " + option);
+                return bad(fill(_("one directory at most, not both {1} and {2}"), {*positional, option}));
             if (option.empty())
-                return bad("the directory argument is empty");
+                return bad(_("the directory argument is empty"));
             positional = option;
             continue;
         }
@@ -43,15 +43,15 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
             } else if (i + 1 < args.size()) {
                 into = args[++i];
             } else {
-                return bad("option " + option + " needs a value");
+                return bad(fill(_("option {1} needs a value"), {option}));
             }
             if (into->empty())
-                return bad("option " + option + " needs a value");
+                return bad(fill(_("option {1} needs a value"), {option}));
             return {};
         };
         auto flag = [&](bool& into) -> Status {
             if (attached)
-                return bad("option " + option + " takes no value");
+                return bad(fill(_("option {1} takes no value"), {option}));
             into = true;
             return {};
         };
@@ -71,73 +71,79 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
         else if (option == "--version")
             done = flag(line.version);
         else
-            done = bad("unknown option " + option);
+            done = bad(fill(_("unknown option {1}"), {option}));
         if (!done)
             return done.error();
     }
     if (positional) {
         if (line.start)
-            return bad("a start directory given twice: --start " + *line.start + " and " +
-                       *positional);
+            return bad(fill(_("a start directory given twice: --start {1} and {2}"),
+                            {*line.start, *positional}));
         line.start = positional;
     }
     if (line.dos && !line.pick)
-        return bad("option --dos needs --pick");
+        return bad(_("option --dos needs --pick"));
     return line;
 }
 
 std::string usage() {
-    return "Usage: trovix [--config FILE] [--start DIR] [--pick [--dos]] [--screenshot FILE]\n"
-           "              [--help] [--version] [DIR]\n"
-           "\n"
-           "A file navigator and directory picker. A lone DIR is --start DIR.\n"
-           "\n"
-           "  --config FILE      read the settings from FILE (default: $TROVIX_CONFIG,\n"
-           "                     else ~/.config/trovix/host.ini)\n"
-           "  --start DIR        move to DIR after opening (a host path or a DOS path\n"
-           "                     such as C:\\DATA\\); a missing DIR moves to its nearest\n"
-           "                     existing parent\n"
-           "  --pick             act as a directory picker: OK prints the chosen directory\n"
-           "                     as a host path ending in '/' and exits 0; Exit or closing\n"
-           "                     the window prints nothing and exits 1\n"
-           "  --dos              with --pick, print the DOS path ending in '\\' instead\n"
-           "  --screenshot FILE  open the form, write the window to FILE as PNG and exit\n"
-           "  --help             show this help and exit\n"
-           "  --version          show the version and exit\n"
-           "\n"
-           "Keys: Tab moves between the lists and the two fields, the arrows select,\n"
-           "Enter acts as a double-click (in the chosen path, goes to the path typed),\n"
-           "Backspace or Alt+Up goes up one level, Menu or Shift+F10 opens the item's\n"
-           "menu, F5 refreshes, Alt+O is OK, Escape puts back a field's typed text\n"
-           "or else is Exit.\n"
-           "\n" +
-           std::string(_("The desktop's keys, wherever the focus is: Alt+Home goes to your home\n"
-                         "directory, Ctrl+L to the chosen path with its text selected, Ctrl+H\n"
-                         "shows or hides hidden files (remembered for the next start),\n"
-                         "Ctrl+Shift+N makes a new folder in the current directory, Ctrl+D\n"
-                         "bookmarks the current directory. The drive list's menu (right button,\n"
-                         "Menu or Shift+F10) holds the places: home, the XDG user directories,\n"
-                         "the GTK bookmarks and the drives.\n")) +
-           "\n"
-           "Settings: [Sound] Enabled = 0 in the settings file silences the start-up sound.\n"
-           "\n"
-           "Exit status: 0 on success, 1 when the picker is closed without a choice,\n"
-           "the screenshot cannot be written or the display goes away, 2 for a bad\n"
-           "command line, settings file or start directory, or no usable display,\n"
-           "70 for an internal error.\n"
-           "\n"
-           "Report bugs as \"Reporting bugs\" in README.md tells; it is installed "
-           "in\n" TROVIX_DOCDIR ".\n";
+    // Each paragraph is a text of its own for the translator.
+    std::string text;
+    for (const char* paragraph : {
+             _("Usage: trovix [--config FILE] [--start DIR] [--pick [--dos]] [--screenshot FILE]\n"
+               "              [--help] [--version] [DIR]\n"),
+             _("A file navigator and directory picker. A lone DIR is --start DIR.\n"),
+         })
+        text += std::string(paragraph) + "\n";
+    for (const char* option : {
+             _("  --config FILE      read the settings from FILE (default: $TROVIX_CONFIG,\n"
+               "                     else ~/.config/trovix/host.ini)\n"),
+             _("  --start DIR        move to DIR after opening (a host path or a DOS path\n"
+               "                     such as C:\\DATA\\); a missing DIR moves to its nearest\n"
+               "                     existing parent\n"),
+             _("  --pick             act as a directory picker: OK prints the chosen directory\n"
+               "                     as a host path ending in '/' and exits 0; Exit or closing\n"
+               "                     the window prints nothing and exits 1\n"),
+             _("  --dos              with --pick, print the DOS path ending in '\\' instead\n"),
+             _("  --screenshot FILE  open the form, write the window to FILE as PNG and exit\n"),
+             _("  --help             show this help and exit\n"),
+             _("  --version          show the version and exit\n"),
+         })
+        text += option;
+    for (const char* paragraph : {
+             _("Keys: Tab moves between the lists and the two fields, the arrows select,\n"
+               "Enter acts as a double-click (in the chosen path, goes to the path typed),\n"
+               "Backspace or Alt+Up goes up one level, Menu or Shift+F10 opens the item's\n"
+               "menu, F5 refreshes, Alt+O is OK, Escape puts back a field's typed text\n"
+               "or else is Exit.\n"),
+             _("The desktop's keys, wherever the focus is: Alt+Home goes to your home\n"
+               "directory, Ctrl+L to the chosen path with its text selected, Ctrl+H\n"
+               "shows or hides hidden files (remembered for the next start),\n"
+               "Ctrl+Shift+N makes a new folder in the current directory, Ctrl+D\n"
+               "bookmarks the current directory. The drive list's menu (right button,\n"
+               "Menu or Shift+F10) holds the places: home, the XDG user directories,\n"
+               "the GTK bookmarks and the drives.\n"),
+             _("Settings: [Sound] Enabled = 0 in the settings file silences the start-up sound.\n"),
+             _("Exit status: 0 on success, 1 when the picker is closed without a choice,\n"
+               "the screenshot cannot be written or the display goes away, 2 for a bad\n"
+               "command line, settings file or start directory, or no usable display,\n"
+               "70 for an internal error.\n"),
+         })
+        text += "\n" + std::string(paragraph);
+    // NOTE: the installed README's folder stays the last line: the package
+    // check reads it there.
+    return text + "\n" +
+           fill(_("Report bugs as \"Reporting bugs\" in README.md tells; it is installed in\n"
+                  "{1}.\n"),
+                {TROVIX_DOCDIR});
 }
 
 std::string versionText() {
-    return "trovix " TROVIX_VERSION
-           "\n"
-           "Copyright (C) " TROVIX_COPYRIGHT_YEAR
-           " the Trovix authors\n"
-           "License: MIT <https://opensource.org/licenses/MIT>\n"
-           "This is free software: you are free to change and redistribute it.\n"
-           "There is NO WARRANTY, to the extent permitted by law.\n";
+    return "trovix " TROVIX_VERSION "\n"
+           "Copyright (C) " TROVIX_COPYRIGHT_YEAR " the Trovix authors\n" +
+           std::string(_("License: MIT <https://opensource.org/licenses/MIT>\n"
+                         "This is free software: you are free to change and redistribute it.\n"
+                         "There is NO WARRANTY, to the extent permitted by law.\n"));
 }
 
 }  // namespace trovix::app

@@ -21,6 +21,7 @@
 #include "form/keyboard.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
+#include "host/core/base/translate.h"
 #include "host/core/files/mounts.h"
 #include "host/core/install/install.h"
 #include "host/core/system/host.h"
@@ -122,21 +123,38 @@ Result<std::optional<app::StartDir>> startDir(const Host& host, const app::Comma
     return std::optional<app::StartDir>{*resolved};
 }
 
-// The installed playwave library lies at a fixed place relative to the
-// program, in the build tree and under an install prefix alike. With the
-// sound turned off there is none, so the library is never loaded.
-std::optional<std::string> playwaveLibrary(const Settings& settings) {
-    if (!settings.soundEnabled)
-        return std::nullopt;
-    if (settings.playwaveLibrary)
-        return settings.playwaveLibrary;
+// The folder the running program lies in: what it installed beside itself
+// lies at fixed places relative to it, in the build tree and under an
+// install prefix alike.
+std::optional<std::string> programDirectory() {
     std::vector<char> buffer(PATH_MAX);
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n <= 0)
         return std::nullopt;
     std::string exe(buffer.data(), static_cast<std::size_t>(n));
-    const std::string library =
-        exe.substr(0, exe.find_last_of('/')) + "/" TROVIX_LIBDIR_REL "/libplaywave.so.1";
+    return exe.substr(0, exe.find_last_of('/'));
+}
+
+// Trovix's own texts in the user's language, from the catalogues installed
+// beside the program; English without them.
+void useTranslations() {
+    if (const auto dir = programDirectory())
+        useCatalogues(*dir + "/" TROVIX_LOCALEDIR_REL);
+    else
+        useCatalogues(TROVIX_LOCALEDIR);
+}
+
+// The installed playwave library lies beside the program. With the sound
+// turned off there is none, so the library is never loaded.
+std::optional<std::string> playwaveLibrary(const Settings& settings) {
+    if (!settings.soundEnabled)
+        return std::nullopt;
+    if (settings.playwaveLibrary)
+        return settings.playwaveLibrary;
+    const auto dir = programDirectory();
+    if (!dir)
+        return std::nullopt;
+    const std::string library = *dir + "/" TROVIX_LIBDIR_REL "/libplaywave.so.1";
     if (::access(library.c_str(), R_OK) != 0)
         return std::nullopt;
     return library;
@@ -201,7 +219,7 @@ int saveScreenshot(QWidget& window, engine::Form& form, const std::string& file)
     // The picture shows every list whole, scroll bars included.
     form.readHeldRows();
     if (!qt::writePng(window.grab().toImage(), file)) {
-        fail("cannot write the screenshot " + file);
+        fail(fill(_("cannot write the screenshot {1}"), {file}));
         return 1;
     }
     return 0;
@@ -210,9 +228,10 @@ int saveScreenshot(QWidget& window, engine::Form& form, const std::string& file)
 }  // namespace
 
 int main(int argc, char** argv) {
+    useTranslations();
     auto parsed = app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed)
-        return failed(parsed.error().reason + " (try trovix --help)", kExitUsage);
+        return failed(fill(_("{1} (try trovix --help)"), {parsed.error().reason}), kExitUsage);
     const app::CommandLine& line = *parsed;
     if (line.help || line.version)
         return printInfo(line);

@@ -1,42 +1,68 @@
 #!/bin/sh
 # Fails when a text of Trovix's own has no translation in a catalogue of
-# po/LINGUAS (missing, empty or fuzzy), or a catalogue does not compile
-# (msgfmt --check: its header, and placeholders and C formats that match
-# their English).
+# po/LINGUAS (missing, empty or fuzzy), a translation loses or invents a
+# {N} placeholder, or a catalogue does not compile (msgfmt --check: its
+# header, and C formats that match their English).
+#   po/check.sh [CATALOGUE.po...]   (default: those of po/LINGUAS)
 set -eu
-cd "$(dirname "$0")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-./extract.sh "$work/trovix.pot"
+po=$(cd "$(dirname "$0")" && pwd)
+if [ $# -eq 0 ]; then
+  for lang in $(grep -v '^#' "$po/LINGUAS"); do set -- "$@" "$po/$lang.po"; done
+fi
+"$po/extract.sh" "$work/trovix.pot"
 failed=0
-for lang in $(cat LINGUAS); do
-  if ! msgfmt --check --output-file=/dev/null "$lang.po" 2>"$work/err"; then
-    echo "po/$lang.po does not compile:"; cat "$work/err"; failed=1
+for catalogue in "$@"; do
+  # A warning counts: a header without its charset garbles every umlaut.
+  if ! msgfmt --check --output-file=/dev/null "$catalogue" 2>"$work/err" || [ -s "$work/err" ]; then
+    echo "$catalogue does not compile:"; cat "$work/err"; failed=1
+    continue
   fi
-  msgmerge --quiet --no-wrap --force-po "$lang.po" "$work/trovix.pot" -o "$work/$lang.po"
-  msgattrib --force-po --untranslated --no-obsolete --no-wrap "$work/$lang.po" -o "$work/$lang.missing"
-  msgattrib --force-po --only-fuzzy --no-obsolete --no-wrap "$work/$lang.po" -o "$work/$lang.fuzzy"
-  for kind in missing fuzzy; do
-    if grep -q '^msgid "[^"]' "$work/$lang.$kind" 2>/dev/null; then
-      echo "po/$lang.po: texts $kind (run po/update.sh and translate them):"
-      grep -A1 '^#:' "$work/$lang.$kind" | grep '^msgid' | head -n 20
-      failed=1
-    fi
-  done
-  # A placeholder the English has and the translation lacks would lose a
-  # path or a reason from the message.
-  python3 - "$work/$lang.po" <<'PY' || failed=1
-import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
+  # The catalogue as po/update.sh would make it: what it lacks shows there.
+  msgmerge --quiet --no-wrap --force-po "$catalogue" "$work/trovix.pot" -o "$work/merged.po"
+  python3 - "$catalogue" "$work/merged.po" <<'PY' || failed=1
+import ast, re, sys
+
+def entries(text):
+    """The catalogue's live entries (obsolete ones are all comment):
+    (flags, msgid, msgstrs)."""
+    for block in re.split(r"\n\s*\n", text):
+        lines = [l for l in block.splitlines() if l.strip()]
+        flags, fields, key = set(), {}, None
+        for line in lines:
+            if line.startswith("#,"):
+                flags |= {f.strip() for f in line[2:].split(",")}
+            elif line.startswith("#"):
+                continue
+            elif line.startswith('"'):
+                fields[key] += ast.literal_eval(line)
+            else:
+                key, _, rest = line.partition(" ")
+                fields[key] = ast.literal_eval(rest)
+        if "msgid" not in fields:
+            continue
+        strs = [v for k, v in fields.items() if k.startswith("msgstr")]
+        yield flags, fields["msgid"], strs
+
+name, merged = sys.argv[1], sys.argv[2]
 bad = 0
-for m in re.finditer(r'\nmsgid ((?:"(?:[^"\\]|\\.)*"\n?)+)msgstr ((?:"(?:[^"\\]|\\.)*"\n?)+)', text):
-    join = lambda s: "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', s))
-    english, german = join(m.group(1)), join(m.group(2))
-    if not english or not german:
-        continue
-    if sorted(re.findall(r"\{\d+\}", english)) != sorted(re.findall(r"\{\d+\}", german)):
-        print(f"{sys.argv[1]}: placeholders differ: {english!r} -> {german!r}")
+for flags, english, translations in entries(open(merged, encoding="utf-8").read()):
+    if not english:
+        continue  # the header
+    shown = english.split("\n")[0][:70]
+    if "fuzzy" in flags:
+        print(f"{name}: fuzzy (check it, then drop the fuzzy mark): {shown!r}")
         bad = 1
+    elif not all(translations):
+        print(f"{name}: not translated (run po/update.sh and translate it): {shown!r}")
+        bad = 1
+    else:
+        want = sorted(re.findall(r"\{\d+\}", english))
+        for t in translations:
+            if sorted(re.findall(r"\{\d+\}", t)) != want:
+                print(f"{name}: placeholders differ: {english!r} -> {t!r}")
+                bad = 1
 sys.exit(bad)
 PY
 done
