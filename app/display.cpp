@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/base/translate.h"
+
 namespace trovix::app {
 
 namespace {
@@ -37,10 +39,10 @@ Guarding* guarding = nullptr;
 
 std::string platformReason() {
     if (!env("DISPLAY").empty())
-        return "cannot open the display " + std::string(env("DISPLAY"));
+        return fill(_("cannot open the display {1}"), {env("DISPLAY")});
     if (!env("WAYLAND_DISPLAY").empty())
-        return "cannot open the Wayland display " + std::string(env("WAYLAND_DISPLAY"));
-    return "cannot start the window system " + std::string(env("QT_QPA_PLATFORM"));
+        return fill(_("cannot open the Wayland display {1}"), {env("WAYLAND_DISPLAY")});
+    return fill(_("cannot start the window system {1}"), {env("QT_QPA_PLATFORM")});
 }
 
 // NOTE: runs inside Qt, which aborts once a fatal message returns.
@@ -71,14 +73,15 @@ std::optional<std::string> missingDisplay() {
     if (platform.empty() && !env("WAYLAND_DISPLAY").empty())
         return std::nullopt;
     if (!std::getenv("DISPLAY"))
-        return "cannot open a display: DISPLAY is not set";
+        return std::string(_("cannot open a display: DISPLAY is not set"));
     if (env("DISPLAY").empty())
-        return "cannot open a display: DISPLAY is empty";
+        return std::string(_("cannot open a display: DISPLAY is empty"));
     return std::nullopt;
 }
 
 std::string noDisplayLine(const std::string& reason) {
-    return reason + " (without a display, trovix --screenshot FILE writes the window as PNG)";
+    return fill(_("{1} (without a display, trovix --screenshot FILE writes the window as PNG)"),
+                {reason});
 }
 
 QtStartGuard::QtStartGuard(char** argv, bool offscreenRetry) {

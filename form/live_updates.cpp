@@ -5,6 +5,7 @@
 
 #include "form/methods.h"
 #include "form/trovix_form.h"
+#include "host/core/base/translate.h"
 #include "host/core/system/host.h"
 #include "host/core/files/mounts.h"
 #include "host/core/tables/wait.h"
@@ -119,8 +120,8 @@ bool LiveUpdates::typing() const {
 void LiveUpdates::gone() {
     const std::string dir = followed_;
     loop_.post([this, dir] {
-        trovix_.engineForm().message("The directory " + dir +
-                                     " is gone: it was removed or moved away");
+        trovix_.engineForm().message(
+            fill(_("The directory {1} is gone: it was removed or moved away"), {dir}));
     });
 }
 
@@ -168,8 +169,8 @@ void LiveUpdates::mountsChanged() {
         const char letter = here.empty() ? 0 : here.front();
         const auto was = before.root(letter);
         if (was && after.root(letter) != was) {
-            form.message("Drive " + std::string(1, letter) + ": is gone: " + *was +
-                         " is no longer mounted");
+            form.message(fill(_("Drive {1}: is gone: {2} is no longer mounted"),
+                              {std::string(1, letter), *was}));
         }
     });
 }

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "host/core/base/translate.h"
 #include "host/core/system/host.h"
 
 namespace trovix::form {
@@ -11,13 +12,13 @@ Result<std::string> pickerAnswer(const Host& host, const std::string& value, boo
     // A script would cd into whatever it is given: an empty line or a
     // directory that is gone is a failure, not an answer.
     if (value.empty())
-        return Error{"Cannot hand back a directory", "", "none is chosen"};
+        return Error{N_("Cannot hand back a directory"), "", _("none is chosen")};
     auto path = host.toHost(value);
     if (!path)
-        return Error{"Cannot hand back", value, "no drive holds it"};
+        return Error{N_("Cannot hand back"), value, _("no drive holds it")};
     struct stat st;
     if (::stat(path->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return Error{"Cannot hand back", value, "the directory no longer exists"};
+        return Error{N_("Cannot hand back"), value, _("the directory no longer exists")};
     if (dos)
         return value;
     if (path->empty() || path->back() != '/')

@@ -9,9 +9,12 @@
 namespace trovix {
 
 struct Error {
-    std::string op;       // what was attempted: "open table", "search", "start program"
+    // What was attempted, in English marked N_() where it is written:
+    // "Cannot open table", "Cannot start". message() gives it in the
+    // user's language, so that code may compare and pass it on as written.
+    std::string op;
     std::string subject;  // the DOS path, table name or program concerned
-    std::string reason;   // the OS or SQLite explanation, in plain words
+    std::string reason;   // the OS or SQLite explanation, in plain words of the user's language
 
     // One line for the status line: "Cannot open table :Ostrel:DIRS.DB: not a Trovix table".
     std::string message() const;

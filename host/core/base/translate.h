@@ -19,6 +19,10 @@ void useCatalogues(const std::string& localeDir);
 // sentences only, so that a translator sees what a part belongs to.
 const char* _(const char* english);
 
+// Marks a text for the catalogue where it is written, when it is looked
+// up with _() only where it is shown: an Error's operation, a constant.
+constexpr const char* N_(const char* english) { return english; }
+
 // `text` with "{1}", "{2}", ... replaced by the parts in that order, so
 // that a translation may place them where its language wants them. A
 // number with no part stays as written.

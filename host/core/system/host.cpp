@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/core/base/translate.h"
 #include "host/core/processes/launcher.h"
 #include "host/core/system/profile.h"
 #include "host/core/text/text.h"
@@ -15,12 +16,18 @@
 namespace trovix {
 
 std::string Error::message() const {
-    std::string line = op.empty() ? std::string("Failed") : op;
+    const std::string what = op.empty() ? std::string(_("Failed")) : std::string(_(op.c_str()));
+    if (!subject.empty() && !reason.empty())
+        // TRANSLATORS: {1} is what failed ("Cannot read directory"), {2} the
+        // path, table or program it failed on, {3} why.
+        return fill(_("{1} {2}: {3}"), {what, subject, reason});
     if (!subject.empty())
-        line += " " + subject;
+        // TRANSLATORS: {1} is what failed, {2} what it failed on.
+        return fill(_("{1} {2}"), {what, subject});
     if (!reason.empty())
-        line += ": " + reason;
-    return line;
+        // TRANSLATORS: {1} is what failed, {2} why.
+        return fill(_("{1}: {2}"), {what, reason});
+    return what;
 }
 
 Host::Host(Settings settings, std::string hostWorkingDir)
