@@ -2,9 +2,11 @@
 #include "form/live_updates.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "form/methods.h"
 #include "form/trovix_form.h"
+#include "host/core/base/translate.h"
 #include "host/core/system/host.h"
 #include "host/core/files/mounts.h"
 
@@ -73,16 +75,14 @@ void LiveUpdates::due() {
     bool entries = changes.entries;
     if (changes.gone || changes.unmounted) {
         // A directory made again in its place, or the one a volume covered,
-        // is followed in its turn; with nothing there it is gone.
+        // is followed in its turn; with nothing there the form leaves it.
         const std::string dir = watch_.directory();
         if (!dir.empty() && watch_.follow(dir, host_.settings().showHidden)) {
             entries = true;
         } else {
             watch_.stop();
-            // An unmounted volume's drive is told of by the drives' follower.
-            if (!changes.unmounted)
-                gone();
-            return;
+            gone_ = changes.unmounted ? DirectoryGone::Unmounted : DirectoryGone::Removed;
+            entries = true;
         }
     }
     if (entries)
@@ -115,18 +115,11 @@ bool LiveUpdates::typing() const {
     return focus && focus->typedText();
 }
 
-void LiveUpdates::gone() {
-    const std::string dir = followed_;
-    loop_.post([this, dir] {
-        trovix_.engineForm().message("The directory " + dir +
-                                     " is gone: it was removed or moved away");
-    });
-}
-
 // As F5: both tables refilled from the directory, the selections kept on
-// the same names where they still are.
+// the same names where they still are; a directory gone is left.
 void LiveUpdates::refresh() {
-    if (!host_.toHost(followed_))
+    const std::optional<DirectoryGone> gone = std::exchange(gone_, std::nullopt);
+    if (!gone && !host_.toHost(followed_))
         return;  // its drive went away, which the drives' follower tells
     engine::Form& form = trovix_.engineForm();
     engine::Object& pathsList = form.object("pathsList");
@@ -142,14 +135,17 @@ void LiveUpdates::refresh() {
             typed.emplace_back(object.get(), *object->typedText());
     }
 
-    trovix_.moveTo(followed_);
-
-    if (long at = indexOf(pathsList.list().items(), path)) {
-        pathsList.list().setSelection(at);
-        currPath.setValue(chosen);
+    if (gone) {
+        trovix_.methods().leaveGone(*gone);  // a listing of its own, chosen afresh
+    } else {
+        trovix_.moveTo(followed_);
+        if (long at = indexOf(pathsList.list().items(), path)) {
+            pathsList.list().setSelection(at);
+            currPath.setValue(chosen);
+        }
+        if (long at = indexOf(dateilist.list().items(), file))
+            dateilist.list().setSelection(at);
     }
-    if (long at = indexOf(dateilist.list().items(), file))
-        dateilist.list().setSelection(at);
     for (auto& [field, text] : typed) {
         form.typing(*field, text);
         form.notifyChanged(*field);
@@ -188,9 +184,16 @@ void LiveUpdates::mountsChanged() {
         const std::string here = form.object("Verzeichnis").value();
         const char letter = here.empty() ? 0 : here.front();
         const auto was = before.root(letter);
-        if (was && after.root(letter) != was) {
-            form.message("Drive " + std::string(1, letter) + ": is gone: " + *was +
-                         " is no longer mounted");
+        if (!was || after.root(letter) == was)
+            return;
+        // Its volume went with the drive: the form leaves what it showed.
+        const std::optional<std::string> went = trovix_.methods().leaveGoneDirectory();
+        const std::string drive(1, letter);
+        if (went && went != here) {
+            form.message(fill(_("Drive {1}: is gone: {2} is no longer mounted; showing {3}"),
+                              {drive, *was, *went}));
+        } else {
+            form.message(fill(_("Drive {1}: is gone: {2} is no longer mounted"), {drive, *was}));
         }
     });
 }

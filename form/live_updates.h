@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "form/trovix_form.h"
 #include "host/core/files/dir_watch.h"
 #include "host/core/system/event_loop.h"
 #include "host/core/system/settings.h"
@@ -59,7 +60,6 @@ private:
     void requestRefresh(long generation);
     bool typing() const;
     void refresh();
-    void gone();
 
     TrovixForm& trovix_;
     Host& host_;
@@ -71,6 +71,8 @@ private:
     long generation_ = 0;   // counts the directories followed
     std::chrono::steady_clock::time_point lastRefresh_{};
     bool refreshPosted_ = false;
+    // The directory followed went away: the next refresh leaves it.
+    std::optional<DirectoryGone> gone_;
     long refreshes_ = 0;
     long postponed_ = 0;
 

@@ -59,8 +59,21 @@ public:
     // start directory given on the command line.
     void moveToPathEntry(const std::string& entry);
     // The path double-click on an entry, whatever chose it: a click, a
-    // typed path, one level up, F5, the command line.
-    void doubleClickPathEntry(const std::string& entry);
+    // typed path, one level up, F5, a menu, a place, the command line. A
+    // move that moveRefusal refuses changes nothing and says why: false.
+    bool doubleClickPathEntry(const std::string& entry);
+    // The one rule of every move: why the directory `dos` (with or without
+    // its final '\') cannot be entered, as a status line naming it by
+    // `named`, or nothing. A move enters only a directory that exists, on a
+    // mapped drive; a path holding a NUL names none.
+    std::optional<std::string> moveRefusal(std::string_view dos, std::string_view named) const;
+    // The shown directory is gone: lists the directory that stands again at
+    // its path, else moves to the nearest existing directory above where it
+    // was on the disk, on whichever drive holds that. Where it went, or
+    // nothing when no drive holds any.
+    std::optional<std::string> leaveGoneDirectory();
+    // Leaves it as leaveGoneDirectory does, and says so when it went elsewhere.
+    void leaveGone(DirectoryGone how);
 
     // Typed paths and one level up.
     Result<std::string> typedDirectory(const std::string& text) const;
@@ -119,6 +132,8 @@ private:
     };
     void remember(const std::string& entry, const std::optional<DirStamp>& before, long chainRows);
     std::deque<Listed> listed_;  // newest first
+    // The host directory the last move listed, for when it goes away.
+    std::string shownHost_;
     void playOffThread(std::string library, std::optional<std::string> hostFile);
 
     engine::Form& form_;

@@ -129,6 +129,16 @@ void TrovixForm::openAndMoveTo(const std::string& dosDir) {
     moveTo(dosDir);
 }
 
+void TrovixForm::refresh() {
+    const std::string here = form_->object("Verzeichnis").value();
+    if (here.empty())
+        return;
+    if (methods_->moveRefusal(here, here))
+        methods_->leaveGone(DirectoryGone::Removed);
+    else
+        moveTo(here);
+}
+
 void TrovixForm::moveTo(const std::string& dosDir) {
     std::string entry = dosDir;
     if (entry.empty() || entry.back() != '\\') {

@@ -173,36 +173,45 @@ TEST(Navigation, DriveWithoutSubdirectoriesEmptiesThePathList) {
     EXPECT_EQ(h.value("currPath"), "D:\\");
 }
 
-TEST(Navigation, DriveWhoseDirectoryIsMissingIsReportedAndLeavesEmptyTables) {
+// A drive without its medium is no place to go: the lists stay as they were.
+TEST(Navigation, DriveWhoseDirectoryIsMissingIsRefusedAndChangesNothing) {
     FormHarness h("WORK", {{'E', "no-such-dir"}});
     makeTree(h);
     h.start();
+    h.doubleClickItem("pathsList", "C:\\");
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    const Rows dirs = h.dirsRows(), files = h.filesRows();
+    const long num = h.num();
     h.frontEnd.statusLines.clear();
     h.doubleClickItem("drivesList", "E");
-    EXPECT_EQ(h.dirsRows(), Rows{});
-    EXPECT_EQ(h.filesRows(), Rows{});
-    EXPECT_EQ(h.value("Verzeichnis"), "E:\\");
+    EXPECT_EQ(h.dirsRows(), dirs);
+    EXPECT_EQ(h.filesRows(), files);
+    EXPECT_EQ(h.items("pathsList"), dirs);
+    EXPECT_EQ(h.value("Verzeichnis"), "C:\\DATA\\");
+    EXPECT_EQ(h.num(), num);
     ASSERT_FALSE(h.frontEnd.statusLines.empty());
-    EXPECT_NE(h.frontEnd.statusLines.back().find("E:\\"), std::string::npos)
-        << h.frontEnd.statusLines.back();
+    EXPECT_EQ(h.frontEnd.statusLines.back(), "Cannot go to E:\\: the directory of drive E:, " +
+                                                 h.dir / "no-such-dir" + ", does not exist");
 }
 
-TEST(Navigation, DirectoryThatVanishedIsReportedAndKeepsItsAncestors) {
+TEST(Navigation, DirectoryThatVanishedIsRefusedAndChangesNothing) {
     FormHarness h("WORK");
     makeTree(h);
     h.setDirsRows({"C:\\DATA\\GONE\\"});
     h.start();
     h.frontEnd.statusLines.clear();
     h.doubleClickItem("pathsList", "C:\\DATA\\GONE\\");
-    EXPECT_EQ(h.dirsRows(), (Rows{"C:\\", "C:\\DATA\\"}));
+    EXPECT_EQ(h.dirsRows(), (Rows{"C:\\DATA\\GONE\\"}));
     EXPECT_EQ(h.filesRows(), Rows{});
+    EXPECT_EQ(h.num(), 0);
     ASSERT_FALSE(h.frontEnd.statusLines.empty());
-    EXPECT_NE(h.frontEnd.statusLines.back().find("GONE"), std::string::npos);
+    EXPECT_EQ(h.frontEnd.statusLines.back(), "Cannot go to C:\\DATA\\GONE\\: it does not exist");
 }
 
 TEST(Navigation, BlankPathEntryCountsButMovesNowhere) {
     FormHarness h("WORK", {{'D', "d"}});
     makeTree(h);
+    h.dir.mkdir("d");
     h.start();
     h.doubleClickItem("pathsList", "C:\\");
     h.doubleClickItem("drivesList", "D");  // a drive without subdirectories
