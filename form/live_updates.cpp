@@ -44,9 +44,23 @@ void LiveUpdates::listed() {
     followed_ = here;
     ++generation_;
     const auto hostDir = host_.toHost(here);
-    // A directory that cannot be followed was reported by its listing.
-    if (!hostDir || !watch_.follow(*hostDir, host_.settings().showHidden))
-        watch_.stop();
+    if (hostDir && watch_.follow(*hostDir, host_.settings().showHidden)) {
+        unfollowedTold_ = false;
+        return;
+    }
+    watch_.stop();
+    // A directory that cannot be read was reported by its listing; a
+    // system that gives no watch at all is said once, until one is given.
+    const DirectoryWatch::Unwatched why = watch_.unwatched();
+    if (!hostDir || why == DirectoryWatch::Unwatched::No || unfollowedTold_)
+        return;
+    unfollowedTold_ = true;
+    trovix_.engineForm().message(
+        why == DirectoryWatch::Unwatched::NoInstance
+            ? _("The lists will not follow changes on disk: the system gives no more inotify "
+                "instances (fs.inotify.max_user_instances); F5 reads them again")
+            : _("The lists will not follow changes on disk: the system gives no more inotify "
+                "watches (fs.inotify.max_user_watches); F5 reads them again"));
 }
 
 void LiveUpdates::onDirectoryEvents() {

@@ -75,6 +75,7 @@ private:
     std::optional<DirectoryGone> gone_;
     long refreshes_ = 0;
     long postponed_ = 0;
+    bool unfollowedTold_ = false;  // the lists not following is said
 
     std::unique_ptr<MountWatch> mounts_;
     EventLoop::Id mountsId_ = 0;

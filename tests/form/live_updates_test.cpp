@@ -325,6 +325,54 @@ TEST_F(LiveLists, AVolumeUnmountedUnderTheShownDirectoryIsLeftOrListedAgain) {
     }
 }
 
+// With no inotify to be had, the line says once that the lists will not
+// follow changes, and F5 still reads them again.
+TEST_F(LiveLists, WithoutInotifyTheLineSaysOnceThatF5ReadsTheListsAgain) {
+    struct Case {
+        Inotify denied;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {Inotify::Instances,
+         "The lists will not follow changes on disk: the system gives no more inotify instances "
+         "(fs.inotify.max_user_instances); F5 reads them again"},
+        {Inotify::Watches,
+         "The lists will not follow changes on disk: the system gives no more inotify watches "
+         "(fs.inotify.max_user_watches); F5 reads them again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        const std::string result = inChild([&]() -> std::string {
+            if (!denyInotify(c.denied))
+                return "SKIP";
+            h.setDirsRows({"C:\\DATA\\"});  // as the case before found them
+            start();
+            if (!form::bindKeys(*h.trovix).ok())
+                return "no keys";
+            h.doubleClickItem("pathsList", "C:\\DATA\\");
+            std::string problems;
+            if (h.lastStatus() != c.told)
+                problems += "after the first move the line says \"" + h.lastStatus() + "\"; ";
+            h.doubleClickItem("pathsList", "C:\\DATA\\SUB\\");
+            h.doubleClickItem("pathsList", "C:\\DATA\\");
+            h.dir.write("c/DATA/later.txt", "l");
+            h.form().keyPress(engine::KeyPress{engine::Key::F5, "", false, 0});
+            if (!has(h.items("Dateilist"), "later.txt"))
+                problems += "F5 did not read the file list again; ";
+            const auto said =
+                std::count(h.frontEnd.statusLines.begin(), h.frontEnd.statusLines.end(), c.told);
+            if (said != 1)
+                problems += "said " + std::to_string(said) + " times; ";
+            if (live->following() != "")
+                problems += "following " + live->following() + "; ";
+            return problems;
+        });
+        if (result == "SKIP")
+            GTEST_SKIP() << "this machine refuses a user namespace of the test's own";
+        EXPECT_EQ(result, "");
+    }
+}
+
 // Showing the tables' own directory: a refresh writes its tables there,
 // which is no change of its entries, so it does not refresh again.
 TEST(LiveTables, ARefreshOfTheTablesDirectoryIsNotAChangeOfIt) {
