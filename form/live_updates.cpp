@@ -8,6 +8,8 @@
 #include "form/trovix_form.h"
 #include "host/core/base/translate.h"
 #include "host/core/system/host.h"
+#include "host/core/tables/tcursor.h"
+#include "host/core/tables/wait.h"
 #include "host/core/files/mounts.h"
 
 namespace trovix::form {
@@ -29,6 +31,8 @@ LiveUpdates::LiveUpdates(TrovixForm& trovix, Host& host, EventLoop& loop)
 }
 
 LiveUpdates::~LiveUpdates() {
+    if (tableRetry_)
+        loop_.cancel(tableRetry_);
     if (watchId_)
         loop_.unwatch(watchId_);
     if (mountsId_)
@@ -38,6 +42,7 @@ LiveUpdates::~LiveUpdates() {
 }
 
 void LiveUpdates::listed() {
+    watchHeldTables();
     const std::string here = trovix_.engineForm().object("Verzeichnis").value();
     if (here == followed_ && !watch_.directory().empty())
         return;  // a refresh of the directory followed: its news stay
@@ -166,6 +171,73 @@ void LiveUpdates::refresh() {
     }
     lastRefresh_ = std::chrono::steady_clock::now();
     ++refreshes_;
+}
+
+void LiveUpdates::watchHeldTables() {
+    if (rereading_)
+        return;  // what the step met is looked at once it ends
+    for (const std::string& name : TableEventScope::heldTables()) {
+        const auto file = tableFile(host_, name);
+        const std::string key = file ? *file : name;
+        if (std::none_of(held_.begin(), held_.end(), [&](const auto& h) { return h.first == key; }))
+            held_.emplace_back(key, name);
+    }
+    if (held_.empty() || tableRetry_)
+        return;
+    tableRetryNext_ = tableRetryFirst;
+    tableRetry_ = loop_.after(tableRetryNext_, [this] {
+        tableRetry_ = 0;
+        lookAtHeldTables();
+    });
+}
+
+// A look costs one open of each table and no wait. Before any move the
+// start's step only reads; a move's listing writes.
+void LiveUpdates::lookAtHeldTables() {
+    const bool write = trovix_.methods().Num > 0;
+    const bool held = std::any_of(held_.begin(), held_.end(), [&](const auto& table) {
+        return tableHeldNow(host_, table.second, write);
+    });
+    if (!held) {
+        loop_.post([this] { readHeldTablesAgain(); });
+        return;
+    }
+    tableRetryNext_ = std::min(tableRetryNext_ * 2, tableRetryMost);
+    tableRetry_ = loop_.after(tableRetryNext_, [this] {
+        tableRetry_ = 0;
+        lookAtHeldTables();
+    });
+}
+
+// The step the hold spoiled, done again: before any move the start's
+// reading of the directory table, after one the listing of the directory
+// shown, as F5 makes it.
+void LiveUpdates::readHeldTablesAgain() {
+    if (held_.empty())
+        return;
+    const std::vector<std::pair<std::string, std::string>> were = std::exchange(held_, {});
+    std::vector<std::string> still;
+    {
+        TableEventScope step;
+        rereading_ = true;
+        Methods& methods = trovix_.methods();
+        if (methods.Num == 0)
+            methods.readDirectoryTableAgain();
+        else
+            refresh();
+        rereading_ = false;
+        still = TableEventScope::heldTables();
+    }
+    if (still.empty()) {
+        for (const auto& table : were) {
+            trovix_.engineForm().message(
+                fill(_("{1} can be read again: the lists show its rows"), {table.second}));
+        }
+        return;
+    }
+    // Held again meanwhile: looked at anew.
+    held_ = were;
+    watchHeldTables();
 }
 
 void LiveUpdates::followMounts(const std::string& mountTable, DriveMap configured) {

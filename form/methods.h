@@ -50,6 +50,9 @@ public:
     void fillDrivesList();
     void sepDirs(const std::string& curr);
     void currPathOpen(EventInfo& eventInfo);
+    // What the page's open and currPath's open do with the directory table,
+    // done again once another program that held it at the start lets it go.
+    void readDirectoryTableAgain();
 
     // Drive and path selection.
     void drivesListBoxMouseDouble(EventInfo& eventInfo);
@@ -122,6 +125,11 @@ private:
                             const std::string& startPath);
     void addIfDirectory(FileSystem& fs2, AddRecord add);
     void scanRest(FileSystem& fs2, const std::string& pattern, AddRecord add);
+    // The directory table's part of the page's open: filled when empty, and
+    // bound to the path list.
+    void openDirectoryTable();
+    // currPath's open: the first row shown in `self` and in Verzeichnis.
+    void showFirstDirectory(Object& self);
     void playwav(const std::string& datei);
     // What a move saw of its directory, for the details of its entry later.
     struct Listed {

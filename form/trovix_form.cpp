@@ -107,7 +107,10 @@ Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::Front
 TrovixForm::~TrovixForm() = default;
 
 void TrovixForm::open() {
+    TableEventScope opening;  // the engine's, and what it met
     form_->open();
+    if (live_)
+        live_->watchHeldTables();
 }
 
 void TrovixForm::waitForSound() {
