@@ -62,10 +62,10 @@ void LiveUpdates::listed() {
     unfollowedTold_ = true;
     trovix_.engineForm().message(
         why == DirectoryWatch::Unwatched::NoInstance
-            ? _("The lists will not follow changes on disk: the system gives no more inotify "
-                "instances (fs.inotify.max_user_instances); F5 reads them again")
-            : _("The lists will not follow changes on disk: the system gives no more inotify "
-                "watches (fs.inotify.max_user_watches); F5 reads them again"));
+            ? _("The lists will not follow changes: no inotify instance is left; F5 reads "
+                "them again")
+            : _("The lists will not follow changes: no inotify watch is left; F5 reads them "
+                "again"));
 }
 
 void LiveUpdates::onDirectoryEvents() {

@@ -105,18 +105,16 @@ void Methods::leaveGone(DirectoryGone how) {
         return;  // it stands again: listed as it is now
     const bool removed = how == DirectoryGone::Removed;
     if (!went) {
-        form_.message(removed ? fill(_("The directory {1} is gone: it was removed or moved away"),
-                                     {was})
-                              : fill(_("The directory {1} is gone: its volume was unmounted"),
-                                     {was}));
+        form_.message(
+            removed ? fill(_("The directory {1} is gone: it was removed or moved away"), {was})
+                    : fill(_("The directory {1} is gone: its volume was unmounted"), {was}));
         return;
     }
     form_.message(
-        removed
-            ? fill(_("The directory {1} is gone: it was removed or moved away; showing {2}"),
-                   {was, *went})
-            : fill(_("The directory {1} is gone: its volume was unmounted; showing {2}"),
-                   {was, *went}));
+        removed ? fill(_("The directory {1} is gone: it was removed or moved away; showing {2}"),
+                       {was, *went})
+                : fill(_("The directory {1} is gone: its volume was unmounted; showing {2}"),
+                       {was, *went}));
 }
 
 }  // namespace trovix::form

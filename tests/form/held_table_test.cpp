@@ -124,8 +124,7 @@ TEST_F(HeldTable, AtTheStartThePathListIsReadOnceTheTableIsFree) {
     };
     const std::vector<Case> cases = {
         {"no start directory", "", {"C:\\", "C:\\DATA\\"}, "C:\\", {}},
-        {"a start directory", "C:\\DATA\\", {"C:\\", "C:\\DATA\\SUB\\"}, "C:\\DATA\\",
-         {"a.txt"}},
+        {"a start directory", "C:\\DATA\\", {"C:\\", "C:\\DATA\\SUB\\"}, "C:\\DATA\\", {"a.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

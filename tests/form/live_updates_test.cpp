@@ -204,10 +204,9 @@ TEST_P(GoneDirectory, IsLeftForTheNearestParentThatStands) {
 
 INSTANTIATE_TEST_SUITE_P(
     , GoneDirectory,
-    ::testing::Values(GoneCase{"Itself", "DATA/SUB/DEEP", "C:\\DATA\\SUB\\", "DATA/SUB",
-                               {"C:\\", "C:\\DATA\\"}},
-                      GoneCase{"WithItsParent", "DATA/SUB", "C:\\DATA\\", "DATA",
-                               {"C:\\", "C:\\DATA\\TOOLS\\"}}),
+    ::testing::Values(
+        GoneCase{"Itself", "DATA/SUB/DEEP", "C:\\DATA\\SUB\\", "DATA/SUB", {"C:\\", "C:\\DATA\\"}},
+        GoneCase{"WithItsParent", "DATA/SUB", "C:\\DATA\\", "DATA", {"C:\\", "C:\\DATA\\TOOLS\\"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Made again in its place (or a link put there) before the news is read:
@@ -270,8 +269,9 @@ TEST(GoneOnRefresh, F5GoesToTheNearestParentThatStandsAndSaysSo) {
     EXPECT_EQ(h.value("Verzeichnis"), "C:\\DATA\\");
     EXPECT_EQ(h.dirsRows(), Rows{"C:\\"});
     EXPECT_EQ(h.filesRows(), Rows{"a.txt"});
-    EXPECT_EQ(h.lastStatus(), "The directory C:\\DATA\\SUB\\DEEP\\ is gone: it was removed or "
-                              "moved away; showing C:\\DATA\\");
+    EXPECT_EQ(h.lastStatus(),
+              "The directory C:\\DATA\\SUB\\DEEP\\ is gone: it was removed or "
+              "moved away; showing C:\\DATA\\");
 }
 
 // A volume unmounted under the shown directory: where its mount point's
@@ -285,7 +285,8 @@ TEST_F(LiveLists, AVolumeUnmountedUnderTheShownDirectoryIsLeftOrListedAgain) {
         std::string told;  // "" for nothing
     };
     const std::vector<Case> cases = {
-        {"C:\\VOL\\SUB\\", {"under.txt"},
+        {"C:\\VOL\\SUB\\",
+         {"under.txt"},
          "The directory C:\\VOL\\SUB\\ is gone: its volume was unmounted; showing C:\\VOL\\"},
         {"C:\\VOL\\", {"under.txt"}, ""},
     };
@@ -334,11 +335,9 @@ TEST_F(LiveLists, WithoutInotifyTheLineSaysOnceThatF5ReadsTheListsAgain) {
     };
     const std::vector<Case> cases = {
         {Inotify::Instances,
-         "The lists will not follow changes on disk: the system gives no more inotify instances "
-         "(fs.inotify.max_user_instances); F5 reads them again"},
+         "The lists will not follow changes: no inotify instance is left; F5 reads them again"},
         {Inotify::Watches,
-         "The lists will not follow changes on disk: the system gives no more inotify watches "
-         "(fs.inotify.max_user_watches); F5 reads them again"},
+         "The lists will not follow changes: no inotify watch is left; F5 reads them again"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told);

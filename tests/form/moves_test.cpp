@@ -45,9 +45,8 @@ public:
         h.doubleClickItem("pathsList", "C:\\DATA\\");
     }
     Outcome outcome() {
-        return {h.num(),        h.value("Verzeichnis"), h.value("currPath"),
-                h.dirsRows(),   h.filesRows(),          h.items("pathsList"),
-                h.items("Dateilist")};
+        return {h.num(),       h.value("Verzeichnis"), h.value("currPath"), h.dirsRows(),
+                h.filesRows(), h.items("pathsList"),   h.items("Dateilist")};
     }
     bool press(Key key, bool alt = false) { return h.form().keyPress(KeyPress{key, "", alt, 5}); }
     void typeAndEnter(const std::string& text) {
@@ -69,9 +68,9 @@ public:
 
 struct Route {
     const char* name;
-    std::function<void(GoneEntry&)> go;  // asks for C:\DATA\SUB\ its way
+    std::function<void(GoneEntry&)> go;     // asks for C:\DATA\SUB\ its way
     std::string named = "C:\\DATA\\SUB\\";  // by the message; HOST: the drive's host directory
-    bool clicks = false;  // its first click shows the entry as the chosen path
+    bool clicks = false;                    // its first click shows the entry as the chosen path
 };
 void PrintTo(const Route& r, std::ostream* os) {
     *os << r.name;
@@ -118,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                   h.rightClick("pathsList", 3);
               }},
         Route{"TypedPath", [](GoneEntry& t) { t.typeAndEnter("C:\\DATA\\SUB\\"); }},
-        Route{"TypedHostPath",
-              [](GoneEntry& t) { t.typeAndEnter(t.h.cRoot + "/DATA/SUB"); }, "HOST/DATA/SUB"},
+        Route{"TypedHostPath", [](GoneEntry& t) { t.typeAndEnter(t.h.cRoot + "/DATA/SUB"); },
+              "HOST/DATA/SUB"},
         Route{"MoveTo", [](GoneEntry& t) { t.h.trovix->moveTo("C:\\DATA\\SUB\\"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -152,7 +151,8 @@ TEST_F(GoneEntry, APathHoldingANulIsRefusedAndNeverStored) {
     const std::vector<Case> typed = {
         {h.cRoot + "/DATA" + nul + "/more",
          "Cannot go to " + h.cRoot + "/DATA" + sign + "/more: it holds a NUL character"},
-        {"C:\\DATA" + nul + "\\KEEP", "Cannot go to C:\\DATA" + sign + "\\KEEP: it holds a NUL character"},
+        {"C:\\DATA" + nul + "\\KEEP",
+         "Cannot go to C:\\DATA" + sign + "\\KEEP: it holds a NUL character"},
         {"KEEP" + nul, "Cannot go to KEEP" + sign + ": it holds a NUL character"},
     };
     for (const Case& c : typed) {
@@ -166,7 +166,8 @@ TEST_F(GoneEntry, APathHoldingANulIsRefusedAndNeverStored) {
     h.frontEnd.statusLines.clear();
     h.trovix->moveTo("C:\\DATA" + nul + "\\KEEP\\");
     EXPECT_EQ(outcome(), before);
-    EXPECT_EQ(h.lastStatus(), "Cannot go to C:\\DATA" + sign + "\\KEEP\\: it holds a NUL character");
+    EXPECT_EQ(h.lastStatus(),
+              "Cannot go to C:\\DATA" + sign + "\\KEEP\\: it holds a NUL character");
     expectOnlyDirectoriesThatExist();
 
     // And the next start shows nothing that names it.

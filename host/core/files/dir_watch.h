@@ -47,8 +47,8 @@ private:
     void note(const std::string& name, Op op);
 
     int fd_ = -1;
-    int initError_ = 0;    // errno of inotify_init1, when it failed
-    int watchError_ = 0;   // errno of the last inotify_add_watch, 0 when it worked
+    int initError_ = 0;   // errno of inotify_init1, when it failed
+    int watchError_ = 0;  // errno of the last inotify_add_watch, 0 when it worked
     int wd_ = -1;
     std::string dir_;
     bool showHidden_ = false;

@@ -25,11 +25,11 @@ struct WaitState {
     int depth = 0;
     std::uint64_t scope = 0;  // the running outermost scope
     std::uint64_t scopes = 0;
-    nanoseconds waited{0};      // in the running scope
+    nanoseconds waited{0};                 // in the running scope
     nanoseconds budget{kTableWaitBudget};  // of the running scope
-    bool drawn = false;         // the hook ran for the running scope
-    std::vector<std::string> held;  // tables the running scope went on without
-    nanoseconds callWaited{0};  // in the running call, outside any scope
+    bool drawn = false;                    // the hook ran for the running scope
+    std::vector<std::string> held;         // tables the running scope went on without
+    nanoseconds callWaited{0};             // in the running call, outside any scope
     TableWaitHook hook;
     detail::TableWaitSleep sleep;
 };
