@@ -17,6 +17,7 @@
 #include "host/core/base/result.h"
 #include "host/core/tables/tcursor.h"
 #include "host/engine/formdef.h"
+#include "host/engine/held_keys.h"
 
 namespace trovix {
 class Host;
@@ -211,10 +212,20 @@ enum class Key {
 };
 struct KeyPress {
     Key key = Key::Text;
-    std::string text;         // Key::Text: what the key types (UTF-8); with alt, the letter
-    bool alt = false;         // the Alt key is held (with a letter, or with Up)
-    long pageRows = 1;        // the items one page of the focused list shows
-    bool autoRepeat = false;  // made by holding the key down, not by a press
+    std::string text;   // Key::Text: what the key types (UTF-8); with alt, the letter
+    bool alt = false;   // the Alt key is held (with a letter, or with Up)
+    long pageRows = 1;  // the items one page of the focused list shows
+    // What the view knows of the press beyond its meaning; the engine tells
+    // a repeat from a press by them (see HeldKeys).
+    bool autoRepeat = false;  // the toolkit's flag: set, a repeat; unset, nothing sure
+    unsigned long code = 0;   // the physical key, the same at press and release; 0: unknown
+    unsigned long time = 0;   // the window system's clock, in milliseconds; 0: unknown
+    bool operator==(const KeyPress&) const = default;
+};
+// A key let go, wherever it was pressed.
+struct KeyRelease {
+    unsigned long code = 0;  // as KeyPress::code
+    unsigned long time = 0;  // as KeyPress::time
 };
 
 // Where the keyboard reaches the form, by object names (see setKeyMap).
@@ -321,6 +332,15 @@ public:
     // edits with.
     Status setKeyMap(KeyMap map);
     bool keyPress(const KeyPress& key);
+    // Every key let go, also in the front end's own windows (a message
+    // box, a menu): the engine knows which keys are down, so that a held
+    // action key acts once, whatever the toolkit says of its repeats.
+    void keyRelease(const KeyRelease& key);
+    // A key pressed in a window of the front end's own: true when it is the
+    // repeat of a held action key, which that window must not be given.
+    bool keyPressElsewhere(const KeyPress& key);
+    // The window lost the keyboard: keys let go meanwhile send no release.
+    void keyboardLost();
     Object* focus() const { return focus_; }
     void setFocus(Object& object);  // only an object of the Tab order takes it
     // A click at the object's centre, as the pointer would make it, when
@@ -415,7 +435,8 @@ private:
     // taken there.
     std::map<const Object*, std::string> refusals_;
     unsigned long messages_ = 0;  // messages written so far
-    std::string typed_;  // the prefix typed into the focused list so far
+    std::string typed_;           // the prefix typed into the focused list so far
+    HeldKeys held_;
     std::chrono::steady_clock::time_point typedAt_;
     Clock clock_ = [] { return std::chrono::steady_clock::now(); };
 };
