@@ -353,8 +353,11 @@ public:
     // Form services for the methods.
     void msgInfo(const std::string& title, const std::string& text);
     void message(const std::string& text);
-    // A line about the selected item; see FrontEnd::statusDetail.
-    void detail(const std::string& text);
+    // A line about the selected item of `list` (a list, or the field that
+    // holds it); see FrontEnd::statusDetail. It follows the selection: it
+    // goes when the list's selection moves or its items are replaced (a
+    // move, a new pattern), unless a new line comes for the item selected.
+    void detail(const Object& list, const std::string& text);
     // A message written earlier no longer holds (the pattern it blamed has
     // been mended, say): the line loses it if it still shows it.
     void withdraw(const std::string& text);
@@ -390,6 +393,8 @@ private:
     void post(EventKind kind, Object& target);
     void run(EventKind kind, Object& target, bool preFilter);
     void drain();
+    // A list's items or selection changed: a detail about it may go.
+    void listChanged(const Object& list);
     void focusAt(Object* hit);
     void moveFocus(int step);
     bool listKey(Object& list, const KeyPress& key);
@@ -435,7 +440,12 @@ private:
     // taken there.
     std::map<const Object*, std::string> refusals_;
     unsigned long messages_ = 0;  // messages written so far
-    std::string typed_;           // the prefix typed into the focused list so far
+    // The list whose selected item the status line's detail describes, as
+    // it stood then; none when no detail is shown.
+    const Object* detailList_ = nullptr;
+    const void* detailItems_ = nullptr;
+    long detailSelection_ = 0;
+    std::string typed_;  // the prefix typed into the focused list so far
     HeldKeys held_;
     std::chrono::steady_clock::time_point typedAt_;
     Clock clock_ = [] { return std::chrono::steady_clock::now(); };
