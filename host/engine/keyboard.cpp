@@ -40,6 +40,14 @@ bool oneKeyRepeated(const std::string& typed, std::string_view key) {
 
 }  // namespace
 
+std::optional<std::string> shortcutName(const KeyPress& key) {
+    if (key.key == Key::Control && key.text.size() == 1)
+        return std::string("Ctrl+") + (key.shift ? "Shift+" : "") + toUpperAscii(key.text);
+    if (key.alt && key.key == Key::Home)
+        return std::string("Alt+Home");
+    return std::nullopt;
+}
+
 Status Form::setKeyMap(KeyMap map) {
     auto named = [this](const std::string& name, const char* role) -> Result<Object*> {
         Object* o = find(name);
@@ -82,6 +90,7 @@ Status Form::setKeyMap(KeyMap map) {
     altKeys_ = std::move(alt);
     refresh_ = std::move(map.refresh);
     up_ = std::move(map.up);
+    shortcuts_ = std::move(map.shortcuts);
     focus_ = nullptr;
     if (first)
         setFocus(*first);
@@ -140,6 +149,8 @@ bool Form::clickObject(Object& object) {
 bool Form::keyPress(const KeyPress& key) {
     if (closed_)
         return false;
+    const std::optional<std::string> name = shortcutName(key);
+    const auto shortcut = name ? shortcuts_.find(*name) : shortcuts_.end();
     // NOTE: every press is seen by held_, also those that mean nothing
     // here, so that it knows which keys are down.
     if (held_.isRepeat(key) && !movesWhenHeld(key)) {
@@ -147,11 +158,20 @@ bool Form::keyPress(const KeyPress& key) {
         // launch a file twenty times a second: swallowed, but a typing
         // field's own keys stay its own.
         const bool typingFieldKey = focus_ && focus_->kind() != Kind::List && !key.alt &&
-                                    key.key != Key::Escape && key.key != Key::F5;
+                                    key.key != Key::Escape && key.key != Key::F5 &&
+                                    shortcut == shortcuts_.end();
         return !typingFieldKey;
     }
     if (key.key != Key::Text || key.alt)
         typed_.clear();
+    if (shortcut != shortcuts_.end()) {
+        if (shortcut->second)
+            asMethod(shortcut->second);
+        return true;
+    }
+    // Ctrl with a letter the form gives no meaning: a typing field's own.
+    if (key.key == Key::Control)
+        return false;
     if (focus_ && focus_->kind() != Kind::List && typingKey(*focus_, key))
         return true;
     switch (key.key) {

@@ -376,10 +376,10 @@ TEST_F(KeyboardTest, F5RunsTheRefreshAsAMethodAndOtherKeysNothingAfterClose) {
 TEST_F(KeyboardTest, AKeyMapNamingNoObjectIsAnErrorAndChangesNothing) {
     setKeys();
     const std::vector<KeyMap> bad = {
-        KeyMap{{"pathsList", "nothing"}, "", "", {}, {}, {}},
-        KeyMap{{"pathsList"}, "Dateilist", "", {}, {}, {}},
-        KeyMap{{"pathsList"}, "", "btnGone", {}, {}, {}},
-        KeyMap{{"pathsList"}, "", "", {{'O', "#Schalter9"}}, {}, {}},
+        KeyMap{{"pathsList", "nothing"}, "", "", {}, {}, {}, {}},
+        KeyMap{{"pathsList"}, "Dateilist", "", {}, {}, {}, {}},
+        KeyMap{{"pathsList"}, "", "btnGone", {}, {}, {}, {}},
+        KeyMap{{"pathsList"}, "", "", {{'O', "#Schalter9"}}, {}, {}, {}},
     };
     for (const KeyMap& map : bad) {
         Status set = form_->setKeyMap(map);
@@ -560,6 +560,55 @@ TEST_F(KeyboardTest, AHeldKeyRepeatsOnlyWhereItMovesOrTypes) {
     form_->keyPress(held(key(Key::Enter)));
     form_->keyPress(key(Key::Enter));
     EXPECT_THAT(log_, ElementsAre("pathsListBox.mouseDouble 3", "pathsListBox.mouseDouble 3"));
+}
+
+// One table decides which keys repeat: the moving ones, plain; every other
+// key, and any key with a modifier, acts once per press, the desktop's
+// Ctrl and Alt keys among them.
+TEST(HeldKeyRule, OnlyThePlainMovingKeysRepeat) {
+    auto with = [](KeyPress press, auto change) {
+        change(press);
+        return press;
+    };
+    struct Case {
+        const char* what;
+        KeyPress press;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"Up", key(Key::Up), true},
+        {"Down", key(Key::Down), true},
+        {"Page Up", KeyPress{Key::PageUp, "", false, 9}, true},
+        {"Page Down", key(Key::PageDown), true},
+        {"Home", key(Key::Home), true},
+        {"End", key(Key::End), true},
+        {"Tab", key(Key::Tab), true},
+        {"Backtab", key(Key::Backtab), true},
+        {"a letter", typed("s"), true},
+        {"a letter already flagged, with its key and time",
+         with(typed("é"),
+              [](KeyPress& p) {
+                  p.autoRepeat = true;
+                  p.code = 38;
+                  p.time = 5000;
+              }),
+         true},
+        {"Enter", key(Key::Enter), false},
+        {"Escape", key(Key::Escape), false},
+        {"F5", key(Key::F5), false},
+        {"Backspace", key(Key::Backspace), false},
+        {"Menu", key(Key::Menu), false},
+        {"Alt+Up", KeyPress{Key::Up, "", true, 1}, false},
+        {"Alt+Home", KeyPress{Key::Home, "", true, 1}, false},
+        {"Alt+O", alt('O'), false},
+        {"Ctrl+H", KeyPress{Key::Control, "H", false, 1}, false},
+        {"Ctrl+Shift+N",
+         with(KeyPress{Key::Control, "N", false, 1}, [](KeyPress& p) { p.shift = true; }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(movesWhenHeld(c.press), c.moves);
+    }
 }
 
 // Which keys are down is known from every press and release, wherever

@@ -205,6 +205,23 @@ TEST_F(HeldKeysDisplayTest, AHeldActionKeyActsOnceAndAMovingKeyRepeats) {
                 t.keys(after);
         };
     };
+    // The key tapped, then held: the directory is read as often for each.
+    auto readsOnce = [](std::string key) {
+        return [=](HeldKeysDisplayTest& t, const std::string&) {
+            DirectoryReads reads(t.c + "/DATA/FILES");
+            t.keys({"Tab"});  // to the file list, on its first file
+            const long atStart = reads.count();
+            t.keys({key, "Return"});
+            ASSERT_TRUE(t.waitForStarts(1));
+            const long afterTap = reads.count() - atStart;
+            t.hold(key);
+            t.keys({"Return"});
+            ASSERT_TRUE(t.waitForStarts(2));
+            EXPECT_GT(afterTap, 0);
+            EXPECT_EQ(reads.count() - atStart, 2 * afterTap);
+            t.keys({"alt+o"});
+        };
+    };
     const std::vector<HeldKey> cases = {
         // A pattern typed and committed with Enter, a click on a file, and
         // Enter held on it: the file's program starts once, and a new
@@ -231,22 +248,10 @@ TEST_F(HeldKeysDisplayTest, AHeldActionKeyActsOnceAndAMovingKeyRepeats) {
         {"Alt+Up", deep, then({}, "alt+Up"), 0, "DATA/A/B/C/"},
         // F5 reads the directory again, once however long it is held: the
         // file's program, started after each, marks when its reads are done.
-        {"F5", "DATA\\FILES",
-         [](HeldKeysDisplayTest& t, const std::string&) {
-             DirectoryReads reads(t.c + "/DATA/FILES");
-             t.keys({"Tab"});  // to the file list, on its first file
-             const long atStart = reads.count();
-             t.keys({"F5", "Return"});
-             ASSERT_TRUE(t.waitForStarts(1));
-             const long afterTap = reads.count() - atStart;
-             t.hold("F5");
-             t.keys({"Return"});
-             ASSERT_TRUE(t.waitForStarts(2));
-             EXPECT_GT(afterTap, 0);
-             EXPECT_EQ(reads.count() - atStart, 2 * afterTap);
-             t.keys({"alt+o"});
-         },
-         0, "DATA/FILES/"},
+        {"F5", "DATA\\FILES", readsOnce("F5"), 0, "DATA/FILES/"},
+        // So does Ctrl+H, a desktop key, showing hidden entries and hiding
+        // them again.
+        {"Ctrl+H", "DATA\\FILES", readsOnce("ctrl+h"), 0, "DATA/FILES/"},
         // Text typed into the chosen path: Escape puts it back, and after
         // that it would be Exit.
         {"Escape after typing", deep,
