@@ -16,6 +16,15 @@ Status bindKeys(TrovixForm& trovix) {
     keys.altKeys = {{'O', "#Schalter3"}, {'X', "btnExit"}};
     keys.refresh = [&trovix] { trovix.refresh(); };
     keys.up = [&trovix] { trovix.methods().oneLevelUp(); };
+    engine::Form& form = trovix.engineForm();
+    Methods& m = trovix.methods();
+    keys.shortcuts = {
+        {"Alt+Home", [&m] { m.goHome(); }},
+        {"Ctrl+D", [&m] { m.bookmarkHere(); }},
+        {"Ctrl+H", [&m] { m.toggleHidden(); }},
+        {"Ctrl+L", [&form] { form.selectText(form.object("currPath")); }},
+        {"Ctrl+Shift+N", [&m] { m.newFolder(); }},
+    };
     return trovix.engineForm().setKeyMap(std::move(keys));
 }
 

@@ -140,34 +140,22 @@ void LiveUpdates::refresh() {
     const std::optional<DirectoryGone> gone = std::exchange(gone_, std::nullopt);
     if (!gone && !host_.toHost(followed_))
         return;  // its drive went away, which the drives' follower tells
-    engine::Form& form = trovix_.engineForm();
-    engine::Object& pathsList = form.object("pathsList");
-    engine::Object& dateilist = form.object("Dateilist");
-    engine::Object& currPath = form.object("currPath");
-    const std::string path = pathsList.list().value();
-    const std::string file = dateilist.list().value();
-    const std::string chosen = currPath.value();
-    // Text typed into a field and left there stays, as typed.
-    std::vector<std::pair<engine::Object*, std::string>> typed;
-    for (const auto& object : form.objects()) {
-        if (object->typedText())
-            typed.emplace_back(object.get(), *object->typedText());
-    }
-
     if (gone) {
-        trovix_.methods().leaveGone(*gone);  // a listing of its own, chosen afresh
-    } else {
-        trovix_.moveTo(followed_);
-        if (long at = indexOf(pathsList.list().items(), path)) {
-            pathsList.list().setSelection(at);
-            currPath.setValue(chosen);
+        // A listing of its own, chosen afresh; what was typed and left stays.
+        engine::Form& form = trovix_.engineForm();
+        std::vector<std::pair<engine::Object*, std::string>> typed;
+        for (const auto& object : form.objects()) {
+            if (object->typedText())
+                typed.emplace_back(object.get(), *object->typedText());
         }
-        if (long at = indexOf(dateilist.list().items(), file))
-            dateilist.list().setSelection(at);
-    }
-    for (auto& [field, text] : typed) {
-        form.typing(*field, text);
-        form.notifyChanged(*field);
+        trovix_.methods().leaveGone(*gone);
+        for (auto& [field, text] : typed) {
+            form.typing(*field, text);
+            form.notifyChanged(*field);
+        }
+    } else {
+        TableEventScope move;  // a move of its own, as TrovixForm::moveTo makes it
+        trovix_.methods().relistKeepingSelections(followed_);
     }
     lastRefresh_ = std::chrono::steady_clock::now();
     ++refreshes_;

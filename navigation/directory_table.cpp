@@ -124,6 +124,7 @@ void Methods::showFirstDirectory(Object& self) {
     self.setValue(tc.field("directory"));
     Verzeichnis.setValue(self.value());
     tc.close();
+    showCurrentDrive();
 }
 
 }  // namespace trovix::form

@@ -90,8 +90,7 @@ bool Methods::currPathCommit(const std::string& text) {
     std::string entry = *dir;
     if (entry.back() != '\\')
         entry += '\\';
-    doubleClickPathEntry(entry);
-    return true;
+    return doubleClickPathEntry(entry);
 }
 
 // Tab in currPath: the last name typed, completed when exactly one
