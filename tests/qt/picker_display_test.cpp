@@ -28,9 +28,12 @@ public:
         if (onPath("Xvfb").empty() || ::pipe(fds) != 0)
             return;
         Launch launch;
+        // -noreset: the pointer stays where the last program left it, as it
+        // does anyway wherever another client keeps the server from
+        // resetting, so that the tests take as long everywhere.
         launch.argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
                        "-screen",   "0",          "1024x768x24",
-                       "-nolisten", "tcp"};
+                       "-nolisten", "tcp",        "-noreset"};
         launch.env = {"PATH=/usr/bin:/bin"};
         launch.errFile = logFile;
         pid_ = startProgram(launch);
@@ -170,7 +173,11 @@ protected:
     std::function<void(const std::string&)> clickOn(const std::string& object) {
         return [this, object](const std::string& window) {
             const QPoint at = centreOf(object);
-            xdotool({"mousemove", "--sync", "--window", window, std::to_string(at.x()),
+            // No --sync: it waits until the pointer leaves where it was,
+            // 15 s in vain when it is there already (a second start clicks
+            // where the first did). The server takes the move before the
+            // click that follows it on the same connection.
+            xdotool({"mousemove", "--window", window, std::to_string(at.x()),
                      std::to_string(at.y()), "click", "1"});
         };
     }
