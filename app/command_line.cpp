@@ -1,6 +1,8 @@
 // Parsing the program's command line.
 #include "app/command_line.h"
 
+#include "host/core/base/translate.h"
+
 namespace trovix::app {
 
 namespace {
@@ -108,6 +110,14 @@ std::string usage() {
            "Backspace or Alt+Up goes up one level, Menu or Shift+F10 opens the item's\n"
            "menu, F5 refreshes, Alt+O is OK, Escape puts back a field's typed text\n"
            "or else is Exit.\n"
+           "\n" +
+           std::string(_("The desktop's keys, wherever the focus is: Alt+Home goes to your home\n"
+                         "directory, Ctrl+L to the chosen path with its text selected, Ctrl+H\n"
+                         "shows or hides hidden files (remembered for the next start),\n"
+                         "Ctrl+Shift+N makes a new folder in the current directory, Ctrl+D\n"
+                         "bookmarks the current directory. The drive list's menu (right button,\n"
+                         "Menu or Shift+F10) holds the places: home, the XDG user directories,\n"
+                         "the GTK bookmarks and the drives.\n")) +
            "\n"
            "Settings: [Sound] Enabled = 0 in the settings file silences the start-up sound.\n"
            "\n"

@@ -68,6 +68,27 @@ public:
     std::optional<std::string> currPathComplete(const std::string& text) const;
     void oneLevelUp();
 
+    // The desktop's places, offered by the drive list's menu: each is
+    // reached as a typed path would be; one that is gone is shown disabled.
+    std::vector<engine::MenuEntry> placesMenu();
+    void goToPlace(const std::string& typed);
+    void goHome();
+    void bookmarkHere();
+    void forgetBookmark(const Bookmark& bookmark, const std::string& label);
+
+    // A new folder in Verzeichnis, named in a dialog; the path list shows
+    // it selected, and nothing else changes.
+    void newFolder();
+    // The path list for a stripped path: its ancestor chain and its
+    // subdirectories, bound, its first entry selected.
+    void fillPathList(const std::string& strippedPath);
+    // Reads the directory of `entry` again as F5 does, the selections and
+    // any text typed and left in a field kept where they still stand.
+    void relistKeepingSelections(const std::string& entry);
+
+    // Hidden entries shown or hidden in both lists, and remembered.
+    void toggleHidden();
+
     // The right button's menus and the status line's details.
     std::vector<engine::MenuEntry> itemMenu(Object& list, long row);
     std::vector<engine::MenuEntry> pathMenu(long row, const std::string& entry);

@@ -319,6 +319,21 @@ void Form::msgInfo(const std::string& title, const std::string& text) {
     frontEnd_.msgInfo(title, text);
 }
 
+bool Form::askText(const std::string& title, const std::string& prompt, const std::string& initial,
+                   const FrontEnd::Acceptor& accept) {
+    if (closed_)
+        return false;
+    return frontEnd_.askText(title, prompt, initial, accept);
+}
+
+void Form::selectText(Object& field) {
+    if (closed_ || field.kind() == Kind::List)
+        return;
+    setFocus(field);
+    if (focus_ == &field)
+        frontEnd_.selectText(field);
+}
+
 void Form::message(const std::string& text) {
     status_ = text;
     ++messages_;

@@ -160,6 +160,16 @@ struct Pointer {
     std::optional<long> row;
 };
 
+// One line of a menu as a front end draws it: an entry, a separator (no
+// label and no submenu), or an entry that opens a submenu.
+struct MenuLine {
+    std::string label;
+    std::string shortcut;  // the key that does the same, shown beside it: "Ctrl+D"
+    bool enabled = true;
+    std::vector<MenuLine> submenu;
+    bool separator() const { return label.empty() && submenu.empty(); }
+};
+
 // What the engine asks of its front end (the Qt window, or a test's fake).
 class FrontEnd {
 public:
@@ -176,14 +186,28 @@ public:
     virtual void focusChanged(const Object& object) { (void)object; }
     // The field's typed text was refused: it stays, selected, to be corrected.
     virtual void selectTyped(const Object& field) { (void)field; }
-    // A menu of `labels` for item `row` of `list` (0: none), at the pointer
-    // or, opened by key, at the item; modal. The index chosen, or nothing.
+    // A menu of `lines` for item `row` of `list` (0: none), at the pointer
+    // or, opened by key, at the item; modal. The entry chosen, counted over
+    // the entries that are neither separators nor hold a submenu, those of
+    // a submenu in its place; or nothing.
     virtual std::optional<std::size_t> popupMenu(const Object& list, long row,
                                                  const std::optional<Pointer>& at,
-                                                 const std::vector<std::string>& labels) {
-        (void)list, (void)row, (void)at, (void)labels;
+                                                 const std::vector<MenuLine>& lines) {
+        (void)list, (void)row, (void)at, (void)lines;
         return std::nullopt;
     }
+    // A modal dialog asking for a line of text, `initial` filled in and
+    // selected. Each answer goes to `accept`, which gives the reason it is
+    // refused (shown in the dialog, which stays to be corrected) or nothing
+    // (taken: the dialog closes). False when the user cancels.
+    using Acceptor = std::function<std::optional<std::string>(const std::string& text)>;
+    virtual bool askText(const std::string& title, const std::string& prompt,
+                         const std::string& initial, const Acceptor& accept) {
+        (void)title, (void)prompt, (void)initial, (void)accept;
+        return false;
+    }
+    // The field's text, typed or its value, is selected whole, with the focus.
+    virtual void selectText(const Object& field) { (void)field; }
     virtual void copyText(const std::string& text) { (void)text; }
     // A line about the item just selected: lower in rank than statusLine,
     // whose fresh lines it does not replace. "" takes an earlier one away.
@@ -206,15 +230,17 @@ enum class Key {
     Escape,
     F5,
     Backspace,
-    Menu,  // the Menu key or Shift+F10
+    Menu,     // the Menu key or Shift+F10
+    Control,  // a letter with Ctrl held: `text` is the letter, upper case
     Text
 };
 struct KeyPress {
     Key key = Key::Text;
     std::string text;         // Key::Text: what the key types (UTF-8); with alt, the letter
-    bool alt = false;         // the Alt key is held (with a letter, or with Up)
+    bool alt = false;         // the Alt key is held (with a letter, Up or Home)
     long pageRows = 1;        // the items one page of the focused list shows
     bool autoRepeat = false;  // made by holding the key down, not by a press
+    bool shift = false;       // with Key::Control: Shift is held too
 };
 
 // Where the keyboard reaches the form, by object names (see setKeyMap).
@@ -225,7 +251,14 @@ struct KeyMap {
     std::map<char, std::string> altKeys;  // Alt with the letter (upper case) clicks it
     std::function<void()> refresh;        // F5; runs as a method would
     std::function<void()> up;             // Backspace on a list, Alt+Up anywhere; as refresh
+    // Keys that act wherever the focus is, by their names ("Ctrl+H",
+    // "Ctrl+Shift+N", "Alt+Home"); each runs as a method would.
+    std::map<std::string, std::function<void()>> shortcuts;
 };
+
+// The name a key goes by in KeyMap::shortcuts, or nothing for a key that
+// cannot be one.
+std::optional<std::string> shortcutName(const KeyPress& key);
 
 // A field whose typed text asks for something instead of becoming its
 // value: it is committed by Enter only, and leaving the field keeps it.
@@ -236,10 +269,28 @@ struct TypedCommand {
     std::function<std::optional<std::string>(const std::string& text)> complete;
 };
 
-// One entry of an item's menu; the action runs as a method would.
+// One entry of an item's menu; the action runs as a method would. An entry
+// with neither label nor submenu is a separator; one with a submenu opens
+// it; a disabled one is shown and never acts.
 struct MenuEntry {
+    MenuEntry() = default;
+    MenuEntry(std::string label, std::function<void()> action, bool enabled = true,
+              std::string shortcut = {})
+        : label(std::move(label)),
+          action(std::move(action)),
+          enabled(enabled),
+          shortcut(std::move(shortcut)) {}
+    static MenuEntry opening(std::string label, std::vector<MenuEntry> submenu,
+                             bool enabled = true) {
+        MenuEntry e(std::move(label), {}, enabled);
+        e.submenu = std::move(submenu);
+        return e;
+    }
     std::string label;
     std::function<void()> action;
+    bool enabled = true;
+    std::string shortcut;  // the key that does the same, shown beside it
+    std::vector<MenuEntry> submenu;
 };
 // The menu for item `row` (1-based) of a list, or none (empty).
 using MenuSource = std::function<std::vector<MenuEntry>(Object& list, long row)>;
@@ -332,6 +383,11 @@ public:
 
     // Form services for the methods.
     void msgInfo(const std::string& title, const std::string& text);
+    // See FrontEnd::askText; the method waits, as for msgInfo.
+    bool askText(const std::string& title, const std::string& prompt, const std::string& initial,
+                 const FrontEnd::Acceptor& accept);
+    // Gives the typing field the focus with its whole text selected.
+    void selectText(Object& field);
     void message(const std::string& text);
     // A line about the selected item; see FrontEnd::statusDetail.
     void detail(const std::string& text);
@@ -408,6 +464,7 @@ private:
     std::map<char, Object*> altKeys_;
     std::function<void()> refresh_;
     std::function<void()> up_;
+    std::map<std::string, std::function<void()>> shortcuts_;
     std::map<const Object*, TypedCommand> commands_;
     MenuSource menus_;
     std::map<const Object*, CommitCheck> commitChecks_;

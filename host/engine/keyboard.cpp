@@ -63,6 +63,14 @@ bool repeatsWhenHeld(const KeyPress& key) {
 
 }  // namespace
 
+std::optional<std::string> shortcutName(const KeyPress& key) {
+    if (key.key == Key::Control && key.text.size() == 1)
+        return std::string("Ctrl+") + (key.shift ? "Shift+" : "") + toUpperAscii(key.text);
+    if (key.alt && key.key == Key::Home)
+        return std::string("Alt+Home");
+    return std::nullopt;
+}
+
 Status Form::setKeyMap(KeyMap map) {
     auto named = [this](const std::string& name, const char* role) -> Result<Object*> {
         Object* o = find(name);
@@ -105,6 +113,7 @@ Status Form::setKeyMap(KeyMap map) {
     altKeys_ = std::move(alt);
     refresh_ = std::move(map.refresh);
     up_ = std::move(map.up);
+    shortcuts_ = std::move(map.shortcuts);
     focus_ = nullptr;
     if (first)
         setFocus(*first);
@@ -163,14 +172,25 @@ bool Form::clickObject(Object& object) {
 bool Form::keyPress(const KeyPress& key) {
     if (closed_)
         return false;
+    const std::optional<std::string> name = shortcutName(key);
+    const auto shortcut = name ? shortcuts_.find(*name) : shortcuts_.end();
     if (key.autoRepeat && !repeatsWhenHeld(key)) {
         // Swallowed, but a typing field's own keys stay its own.
         const bool typingFieldKey = focus_ && focus_->kind() != Kind::List && !key.alt &&
-                                    key.key != Key::Escape && key.key != Key::F5;
+                                    key.key != Key::Escape && key.key != Key::F5 &&
+                                    shortcut == shortcuts_.end();
         return !typingFieldKey;
     }
     if (key.key != Key::Text || key.alt)
         typed_.clear();
+    if (shortcut != shortcuts_.end()) {
+        if (shortcut->second)
+            asMethod(shortcut->second);
+        return true;
+    }
+    // Ctrl with a letter the form gives no meaning: a typing field's own.
+    if (key.key == Key::Control)
+        return false;
     if (focus_ && focus_->kind() != Kind::List && typingKey(*focus_, key))
         return true;
     switch (key.key) {

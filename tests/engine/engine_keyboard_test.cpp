@@ -344,10 +344,10 @@ TEST_F(KeyboardTest, F5RunsTheRefreshAsAMethodAndOtherKeysNothingAfterClose) {
 TEST_F(KeyboardTest, AKeyMapNamingNoObjectIsAnErrorAndChangesNothing) {
     setKeys();
     const std::vector<KeyMap> bad = {
-        KeyMap{{"pathsList", "nothing"}, "", "", {}, {}, {}},
-        KeyMap{{"pathsList"}, "Dateilist", "", {}, {}, {}},
-        KeyMap{{"pathsList"}, "", "btnGone", {}, {}, {}},
-        KeyMap{{"pathsList"}, "", "", {{'O', "#Schalter9"}}, {}, {}},
+        KeyMap{{"pathsList", "nothing"}, "", "", {}, {}, {}, {}},
+        KeyMap{{"pathsList"}, "Dateilist", "", {}, {}, {}, {}},
+        KeyMap{{"pathsList"}, "", "btnGone", {}, {}, {}, {}},
+        KeyMap{{"pathsList"}, "", "", {{'O', "#Schalter9"}}, {}, {}, {}},
     };
     for (const KeyMap& map : bad) {
         Status set = form_->setKeyMap(map);

@@ -19,7 +19,8 @@ using Rows = std::vector<std::string>;
 using Menu = RecordingFrontEnd::Menu;
 
 const Rows kFileMenu = {"Open", "Open with default application", "Copy DOS path", "Copy host path"};
-const Rows kPathMenu = {"Open", "Open in file manager", "Copy DOS path", "Copy host path"};
+const Rows kPathMenu = {"Open", "Open in file manager", "Copy DOS path", "Copy host path",
+                        "-",    "New folder…"};
 
 class ItemMenus : public ::testing::Test {
 protected:
@@ -85,9 +86,9 @@ TEST_F(ItemMenus, ARightClickOffersTheMenuAndChangesNothing) {
     EXPECT_EQ(h.frontEnd.details.size(), details);
 }
 
-TEST_F(ItemMenus, NoMenuWhereNoItemLiesNorOnTheDriveList) {
+// The drive list's menu holds the places (see places_test).
+TEST_F(ItemMenus, NoMenuWhereNoItemLies) {
     h.rightClick("pathsList");  // below the last entry: no item under the pointer
-    h.rightClick("drivesList", 1);
     h.rightClick("Verzeichnis");
     EXPECT_TRUE(h.frontEnd.menus.empty());
 }

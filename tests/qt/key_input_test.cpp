@@ -204,7 +204,7 @@ TEST_F(BusyCursorTest, ShowsWhileADoubleClickAPatternOrEnterRunsAndNotAfter) {
                     .ok());
     show();
     ASSERT_TRUE(
-        form->setKeyMap(engine::KeyMap{{"pathsList", "Dateityp"}, "", "", {}, {}, {}}).ok());
+        form->setKeyMap(engine::KeyMap{{"pathsList", "Dateityp"}, "", "", {}, {}, {}, {}}).ok());
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QListView* paths = window.page()->listView(object("pathsList"));
@@ -273,6 +273,46 @@ TEST(KeyTranslation, UpOneLevelAndTheMenuKeys) {
             EXPECT_EQ(press->key, *c.expected);
             EXPECT_EQ(press->alt, c.alt);
         }
+    }
+}
+
+}  // namespace
+}  // namespace trovix::testing
+
+namespace trovix::testing {
+namespace {
+
+// The desktop's keys by the names the form gives them, whatever the
+// keyboard layout makes them type.
+TEST(KeyTranslation, TheDesktopsShortcuts) {
+    ensureApplication();
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        std::optional<std::string> name;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_H, Qt::ControlModifier, QStringLiteral("\x08"), "Ctrl+H"},
+        {Qt::Key_L, Qt::ControlModifier, {}, "Ctrl+L"},
+        {Qt::Key_D, Qt::ControlModifier, {}, "Ctrl+D"},
+        {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, {}, "Ctrl+Shift+N"},
+        {Qt::Key_Home, Qt::AltModifier, {}, "Alt+Home"},
+        {Qt::Key_Home, Qt::NoModifier, {}, std::nullopt},
+        {Qt::Key_H, Qt::NoModifier, QStringLiteral("h"), std::nullopt},
+        {Qt::Key_H, Qt::AltModifier, QStringLiteral("h"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.value_or("none"));
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.mods, c.text);
+        const std::optional<engine::KeyPress> press = qt::toKeyPress(event, 1);
+        ASSERT_TRUE(press.has_value());
+        EXPECT_EQ(engine::shortcutName(*press), c.name);
+    }
+    // Ctrl with what is not a letter reaches nothing of the form's.
+    for (const int key : {Qt::Key_1, Qt::Key_F5, Qt::Key_Return}) {
+        const QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+        EXPECT_FALSE(qt::toKeyPress(event, 1).has_value()) << key;
     }
 }
 
