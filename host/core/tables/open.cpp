@@ -2,8 +2,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cctype>
-
 #include "host/core/base/translate.h"
 #include "host/core/tables/internal.h"
 #include "host/core/tables/wait.h"
@@ -124,7 +122,10 @@ bool standsAsOurTable(const std::string& path, const std::string& subject,
     static const char hex[] = "0123456789ABCDEF";
     std::string uri = "file:";
     for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
+        if (plain) {
             uri += static_cast<char>(c);
         } else {
             uri += '%';
