@@ -202,11 +202,13 @@ TEST(LiveBurst, ALastChangeThatComesWhileARefreshWaitsIsShown) {
     };
     struct Case {
         const char* what;
+        bool again;
         std::function<void(FormHarness&)> last;
     };
     const std::vector<Case> cases = {
-        {"removed", [](FormHarness& h) { std::filesystem::remove_all(h.cRoot + "/DATA/SUB"); }},
-        {"removed and made again",
+        {"removed", false,
+         [](FormHarness& h) { std::filesystem::remove_all(h.cRoot + "/DATA/SUB"); }},
+        {"removed and made again", true,
          [](FormHarness& h) {
              std::filesystem::remove_all(h.cRoot + "/DATA/SUB");
              h.dir.write("c/DATA/SUB/again.txt", "a");
@@ -241,11 +243,13 @@ TEST(LiveBurst, ALastChangeThatComesWhileARefreshWaitsIsShown) {
         };
         EXPECT_EQ(followed(burst), followed(alone));
 
-        // What comes later shows where it comes.
+        // A directory made again is followed in its turn: what comes into
+        // it later shows.
+        if (!c.again)
+            continue;
         for (Watched* w : {&alone, &burst}) {
             SCOPED_TRACE(w == &alone ? "alone" : "after the burst");
-            if (w->live->following().empty())
-                continue;
+            EXPECT_EQ(w->h.value("Verzeichnis"), "C:\\DATA\\SUB\\");
             EXPECT_TRUE(has(w->h.items("Dateilist"), "again.txt"));
             w->h.dir.write("c/DATA/SUB/later.txt", "l");
             EXPECT_TRUE(w->h.runUntil([&] { return has(w->h.items("Dateilist"), "later.txt"); }));
