@@ -61,6 +61,9 @@ public:
     // The path double-click on an entry, whatever chose it: a click, a
     // typed path, one level up, F5, the command line.
     void doubleClickPathEntry(const std::string& entry);
+    // The drive list highlights the drive of Verzeichnis (nothing when it
+    // names none), as every move leaves it.
+    void showCurrentDrive();
 
     // Typed paths and one level up.
     Result<std::string> typedDirectory(const std::string& text) const;
@@ -122,6 +125,18 @@ public:
     void schalter3PushButton(EventInfo& eventInfo);
 
 private:
+    // Whatever a move does, and wherever it stops, the drive list shows
+    // the drive it leaves the form in.
+    class DriveShownAfter {
+    public:
+        explicit DriveShownAfter(Methods& methods) : methods_(methods) {}
+        ~DriveShownAfter() { methods_.showCurrentDrive(); }
+        DriveShownAfter(const DriveShownAfter&) = delete;
+        DriveShownAfter& operator=(const DriveShownAfter&) = delete;
+
+    private:
+        Methods& methods_;
+    };
     // How the subdirectory scan adds a row, and whether it takes the first
     // entry of the search as it comes.
     enum class ScanUse { StartUp, Drive };

@@ -14,6 +14,7 @@ void Methods::drivesListBoxMouseDouble(EventInfo&) {
     if (isBlank(letter)) {
         return;
     }
+    const DriveShownAfter driveShown(*this);
     const std::string newDrive = letter + ":\\";
     const auto before = dirStamp(host_.toHost(newDrive).value_or(""));
     Verzeichnis.setValue(newDrive);
@@ -50,6 +51,7 @@ void Methods::doubleClickPathEntry(const std::string& entry) {
     if (entry.empty()) {
         return;
     }
+    const DriveShownAfter driveShown(*this);
     moveToPathEntry(entry);
 }
 
@@ -119,6 +121,18 @@ void Methods::pathsListBoxMouseClick(EventInfo& eventInfo) {
     newDirectory = eventInfo.target().value();
     currPath.setValue(newDirectory);
     showPathDetails(newDirectory);
+}
+
+void Methods::showCurrentDrive() {
+    const std::string here = Verzeichnis.value();
+    const std::string letter = here.size() >= 2 && here[1] == ':' ? here.substr(0, 1) : "";
+    long at = 0;
+    const auto& drives = *drivesList.list().items();
+    for (std::size_t i = 0; i < drives.size() && !letter.empty(); ++i) {
+        if (equalsIgnoringCase(drives[i], letter))
+            at = static_cast<long>(i) + 1;
+    }
+    drivesList.list().setSelection(at);
 }
 
 }  // namespace trovix::form

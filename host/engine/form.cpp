@@ -348,8 +348,23 @@ void Form::withdraw(const std::string& text) {
     frontEnd_.withdrawStatus(text);
 }
 
-void Form::detail(const std::string& text) {
+void Form::detail(const Object& list, const std::string& text) {
+    const Object* shown = list.listObject();
+    detailList_ = text.empty() || !shown ? nullptr : shown;
+    if (detailList_) {
+        detailItems_ = shown->list_.items_.get();
+        detailSelection_ = shown->list_.selection_;
+    }
     frontEnd_.statusDetail(text);
+}
+
+void Form::listChanged(const Object& list) {
+    if (&list != detailList_)
+        return;
+    if (list.list_.items_.get() == detailItems_ && list.list_.selection_ == detailSelection_)
+        return;
+    detailList_ = nullptr;
+    frontEnd_.statusDetail("");
 }
 
 void Form::copyText(const std::string& text) {
