@@ -25,6 +25,7 @@
 #include "host/core/install/install.h"
 #include "host/core/system/host.h"
 #include "host/core/system/settings.h"
+#include "host/core/system/view_state.h"
 #include "host/qt/event_loop.h"
 #include "host/qt/form_window.h"
 #include "host/qt/png_file.h"
@@ -153,6 +154,8 @@ Result<std::unique_ptr<form::TrovixForm>> createForm(Host& host, qt::FormWindow&
         options.mountTable = kMountTable;
         options.configuredDrives = configuredDrives;
     }
+    options.desktop = DesktopFiles::fromEnvironment();
+    options.viewStateFile = viewStatePath(stateHomeDirectory());
     return form::TrovixForm::create(host, window, std::move(options));
 }
 

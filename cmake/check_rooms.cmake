@@ -2,7 +2,7 @@
 # own room and the rooms before it, and nothing of the layers built on the
 # host's services. Run as a test:
 #   cmake -DTROVIX_SOURCE_DIR=DIR -P cmake/check_rooms.cmake
-set(rooms base text paths processes system files tables grid dbase documents install)
+set(rooms base text paths processes system files desktop tables grid dbase documents install)
 set(above host/engine host/qt form navigation listing opening app playwave)
 
 file(GLOB_RECURSE files RELATIVE ${TROVIX_SOURCE_DIR}

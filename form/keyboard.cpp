@@ -22,6 +22,15 @@ Status bindKeys(TrovixForm& trovix) {
             trovix.moveTo(here);
     };
     keys.up = [&trovix] { trovix.methods().oneLevelUp(); };
+    engine::Form& form = trovix.engineForm();
+    Methods& m = trovix.methods();
+    keys.shortcuts = {
+        {"Alt+Home", [&m] { m.goHome(); }},
+        {"Ctrl+D", [&m] { m.bookmarkHere(); }},
+        {"Ctrl+H", [&m] { m.toggleHidden(); }},
+        {"Ctrl+L", [&form] { form.selectText(form.object("currPath")); }},
+        {"Ctrl+Shift+N", [&m] { m.newFolder(); }},
+    };
     return trovix.engineForm().setKeyMap(std::move(keys));
 }
 

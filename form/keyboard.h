@@ -13,6 +13,9 @@ class TrovixForm;
 // Exit control, Alt+O the OK button; F5 moves to Verzeichnis again, as a
 // double-click on it in the path list would, refreshing both lists;
 // Backspace on a list and Alt+Up anywhere move to its parent the same way.
+// Wherever the focus is, Alt+Home goes home, Ctrl+D bookmarks Verzeichnis,
+// Ctrl+H shows or hides hidden entries, Ctrl+L puts the focus in currPath
+// with its text selected, and Ctrl+Shift+N makes a new folder.
 Status bindKeys(TrovixForm& trovix);
 
 }  // namespace trovix::form

@@ -7,6 +7,7 @@
 #include "form/trovix_form.h"
 #include "host/core/system/host.h"
 #include "host/core/files/mounts.h"
+#include "host/core/tables/wait.h"
 
 namespace trovix::form {
 
@@ -128,31 +129,9 @@ void LiveUpdates::gone() {
 void LiveUpdates::refresh() {
     if (!host_.toHost(followed_))
         return;  // its drive went away, which the drives' follower tells
-    engine::Form& form = trovix_.engineForm();
-    engine::Object& pathsList = form.object("pathsList");
-    engine::Object& dateilist = form.object("Dateilist");
-    engine::Object& currPath = form.object("currPath");
-    const std::string path = pathsList.list().value();
-    const std::string file = dateilist.list().value();
-    const std::string chosen = currPath.value();
-    // Text typed into a field and left there stays, as typed.
-    std::vector<std::pair<engine::Object*, std::string>> typed;
-    for (const auto& object : form.objects()) {
-        if (object->typedText())
-            typed.emplace_back(object.get(), *object->typedText());
-    }
-
-    trovix_.moveTo(followed_);
-
-    if (long at = indexOf(pathsList.list().items(), path)) {
-        pathsList.list().setSelection(at);
-        currPath.setValue(chosen);
-    }
-    if (long at = indexOf(dateilist.list().items(), file))
-        dateilist.list().setSelection(at);
-    for (auto& [field, text] : typed) {
-        form.typing(*field, text);
-        form.notifyChanged(*field);
+    {
+        TableEventScope move;  // a move of its own, as TrovixForm::moveTo makes it
+        trovix_.methods().relistKeepingSelections(followed_);
     }
     lastRefresh_ = std::chrono::steady_clock::now();
     ++refreshes_;

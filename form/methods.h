@@ -61,12 +61,36 @@ public:
     // The path double-click on an entry, whatever chose it: a click, a
     // typed path, one level up, F5, the command line.
     void doubleClickPathEntry(const std::string& entry);
+    // The drive list highlights the drive of Verzeichnis (nothing when it
+    // names none), as every move leaves it.
+    void showCurrentDrive();
 
     // Typed paths and one level up.
     Result<std::string> typedDirectory(const std::string& text) const;
     bool currPathCommit(const std::string& text);
     std::optional<std::string> currPathComplete(const std::string& text) const;
     void oneLevelUp();
+
+    // The desktop's places, offered by the drive list's menu: each is
+    // reached as a typed path would be; one that is gone is shown disabled.
+    std::vector<engine::MenuEntry> placesMenu();
+    void goToPlace(const std::string& typed);
+    void goHome();
+    void bookmarkHere();
+    void forgetBookmark(const Bookmark& bookmark, const std::string& label);
+
+    // A new folder in Verzeichnis, named in a dialog; the path list shows
+    // it selected, and nothing else changes.
+    void newFolder();
+    // The path list for a stripped path: its ancestor chain and its
+    // subdirectories, bound, its first entry selected.
+    void fillPathList(const std::string& strippedPath);
+    // Reads the directory of `entry` again as F5 does, the selections and
+    // any text typed and left in a field kept where they still stand.
+    void relistKeepingSelections(const std::string& entry);
+
+    // Hidden entries shown or hidden in both lists, and remembered.
+    void toggleHidden();
 
     // The right button's menus and the status line's details.
     std::vector<engine::MenuEntry> itemMenu(Object& list, long row);
@@ -101,6 +125,18 @@ public:
     void schalter3PushButton(EventInfo& eventInfo);
 
 private:
+    // Whatever a move does, and wherever it stops, the drive list shows
+    // the drive it leaves the form in.
+    class DriveShownAfter {
+    public:
+        explicit DriveShownAfter(Methods& methods) : methods_(methods) {}
+        ~DriveShownAfter() { methods_.showCurrentDrive(); }
+        DriveShownAfter(const DriveShownAfter&) = delete;
+        DriveShownAfter& operator=(const DriveShownAfter&) = delete;
+
+    private:
+        Methods& methods_;
+    };
     // How the subdirectory scan adds a row, and whether it takes the first
     // entry of the search as it comes.
     enum class ScanUse { StartUp, Drive };

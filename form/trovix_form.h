@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/core/desktop/places.h"
 #include "host/core/system/event_loop.h"
 #include "host/core/base/result.h"
 #include "host/core/system/settings.h"
@@ -33,6 +34,12 @@ struct FormOptions {
     // volumes mounted besides the configured drives.
     std::optional<std::string> mountTable{};
     DriveMap configuredDrives{};
+    // Where the desktop keeps its places (home, user directories, GTK
+    // bookmarks); with no home, there are none to offer.
+    DesktopFiles desktop{};
+    // Where the view is remembered between runs (hidden entries shown or
+    // not); "": nothing is remembered.
+    std::string viewStateFile{};
 };
 
 class TrovixForm {

@@ -112,6 +112,7 @@ void Methods::currPathOpen(EventInfo& eventInfo) {
     eventInfo.target().setValue(tc.field("directory"));
     Verzeichnis.setValue(eventInfo.target().value());
     tc.close();
+    showCurrentDrive();
 }
 
 }  // namespace trovix::form

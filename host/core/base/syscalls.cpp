@@ -21,19 +21,25 @@ bool writeAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-bool readAll(int fd, std::string& out) {
+bool readAll(int fd, std::string& out, std::size_t most) {
     char buffer[8192];
+    std::size_t got = 0;
     for (;;) {
         const ssize_t n = retryInterrupted([&] { return ::read(fd, buffer, sizeof buffer); });
         if (n == 0)
             return true;
         if (n < 0)
             return false;
+        if (static_cast<std::size_t>(n) > most - got) {
+            errno = EFBIG;
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
         out.append(buffer, static_cast<std::size_t>(n));
     }
 }
 
-FileText readRegularFile(const std::string& path) {
+FileText readRegularFile(const std::string& path, std::size_t most) {
     FileText out;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -45,7 +51,7 @@ FileText readRegularFile(const std::string& path) {
         out.error = errno;
     else if (!S_ISREG(st.st_mode))
         out.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    else if (!readAll(fd, out.text))
+    else if (!readAll(fd, out.text, most))
         out.error = errno;
     ::close(fd);
     if (out.error != 0)

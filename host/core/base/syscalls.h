@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <limits>
 #include <string>
 
 namespace trovix {
@@ -26,17 +27,22 @@ auto retryInterrupted(Call call) {
 // Async-signal-safe.
 bool writeAll(int fd, const void* data, std::size_t size);
 
+inline constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
 // Appends what `fd` holds from its offset to its end; false when a read
-// fails, with what came before it appended.
-bool readAll(int fd, std::string& out);
+// fails, or (errno EFBIG) when it holds more than `most` bytes, with what
+// came before appended.
+bool readAll(int fd, std::string& out, std::size_t most = kNoLimit);
 
 // The whole of a regular file, opened without blocking so that a FIFO in
 // its place cannot hang the caller.
 struct FileText {
     std::string text;  // empty unless read whole
-    int error = 0;     // errno of what failed: EISDIR for a directory, EINVAL for another kind
+    // errno of what failed: EISDIR for a directory, EINVAL for another
+    // kind of file, EFBIG for one of more than `most` bytes.
+    int error = 0;
 };
-FileText readRegularFile(const std::string& path);
+FileText readRegularFile(const std::string& path, std::size_t most = kNoLimit);
 
 // An errno for a status line, as a clause after a colon: "no such file",
 // "permission denied".

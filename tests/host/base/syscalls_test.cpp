@@ -71,18 +71,21 @@ TEST(ReadRegularFile, ReadsARegularFileWholeAndNamesWhyAnythingElseFails) {
     ASSERT_EQ(::mkfifo((t / "fifo").c_str(), 0600), 0);  // no writer: a blocking open would hang
     struct Case {
         std::string name;
+        std::size_t most;
         std::string text;
         int error;
     };
     const Case cases[] = {
-        {"file.ini", text, 0},
-        {"empty.ini", "", 0},
-        {"missing.ini", "", ENOENT},
-        {"dir", "", EISDIR},
-        {"fifo", "", EINVAL},
+        {"file.ini", kNoLimit, text, 0},
+        {"file.ini", text.size(), text, 0},
+        {"file.ini", text.size() - 1, "", EFBIG},
+        {"empty.ini", 0, "", 0},
+        {"missing.ini", kNoLimit, "", ENOENT},
+        {"dir", kNoLimit, "", EISDIR},
+        {"fifo", kNoLimit, "", EINVAL},
     };
     for (const Case& c : cases) {
-        const FileText got = readRegularFile(t / c.name);
+        const FileText got = readRegularFile(t / c.name, c.most);
         EXPECT_EQ(got.text, c.text) << c.name;
         EXPECT_EQ(got.error, c.error) << c.name << ": " << std::strerror(got.error);
     }
