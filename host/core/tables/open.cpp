@@ -149,10 +149,6 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
     const FileCheck check = checked ? *checked : checkFile(path);
     if (check.problem)
         return Error{kOpenOp, subject, *check.problem};
-    if (check.stamp) {
-        if (auto kept = takeIdleTable(path, *check.stamp, forWriting))
-            return std::move(*kept);
-    }
     const std::string table = tableNameOf(path);
     // A writer opens read-write at once: opening and reading the schema
     // write nothing, and a file that is not one of ours is refused below
