@@ -101,7 +101,7 @@ std::string usage() {
              _("  --start DIR        move to DIR after opening (a host path or a DOS path\n"
                "                     such as C:\\DATA\\); a missing DIR moves to its nearest\n"
                "                     existing parent\n"),
-             _("  --pick             act as a directory picker: OK prints the chosen directory\n"
+             _("  --pick             act as a directory picker: OK prints the current directory\n"
                "                     as a host path ending in '/' and exits 0; Exit or closing\n"
                "                     the window prints nothing and exits 1\n"),
              _("  --dos              with --pick, print the DOS path ending in '\\' instead\n"),
@@ -116,6 +116,8 @@ std::string usage() {
                "Backspace or Alt+Up goes up one level, Menu or Shift+F10 opens the item's\n"
                "menu, F5 refreshes, Alt+O is OK, Escape puts back a field's typed text\n"
                "or else is Exit.\n"),
+             _("Held down, only the arrows, Page Up and Down, Home, End, Tab and the\n"
+               "letters typed on a list repeat; every other key acts once per press.\n"),
              _("The desktop's keys, wherever the focus is: Alt+Home goes to your home\n"
                "directory, Ctrl+L to the chosen path with its text selected, Ctrl+H\n"
                "shows or hides hidden files (remembered for the next start),\n"
@@ -123,6 +125,10 @@ std::string usage() {
                "bookmarks the current directory. The drive list's menu (right button,\n"
                "Menu or Shift+F10) holds the places: home, the XDG user directories,\n"
                "the GTK bookmarks and the drives.\n"),
+             _("OK hands back the current directory (the form's Verzeichnis: the one whose\n"
+               "files are listed, shown beside \"Path:\"). To choose a directory,\n"
+               "double-click it or press Enter on it, or type it into the chosen path and\n"
+               "press Enter, then OK; a single click only shows it as the chosen path.\n"),
              _("Settings: [Sound] Enabled = 0 in the settings file silences the start-up sound.\n"),
              _("Exit status: 0 on success, 1 when the picker is closed without a choice,\n"
                "the screenshot cannot be written or the display goes away, 2 for a bad\n"

@@ -115,7 +115,10 @@ Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::Front
 TrovixForm::~TrovixForm() = default;
 
 void TrovixForm::open() {
+    TableEventScope opening;  // the engine's, and what it met
     form_->open();
+    if (live_)
+        live_->watchHeldTables();
 }
 
 void TrovixForm::waitForSound() {
@@ -135,6 +138,16 @@ void TrovixForm::openAndMoveTo(const std::string& dosDir) {
     form_->open();
     methods_->moveFollows = false;
     moveTo(dosDir);
+}
+
+void TrovixForm::refresh() {
+    const std::string here = form_->object("Verzeichnis").value();
+    if (here.empty())
+        return;
+    if (methods_->moveRefusal(here, here))
+        methods_->leaveGone(DirectoryGone::Removed);
+    else
+        moveTo(here);
 }
 
 void TrovixForm::moveTo(const std::string& dosDir) {

@@ -21,6 +21,9 @@ namespace trovix::form {
 class Methods;
 class LiveUpdates;
 
+// How the directory the form shows went away.
+enum class DirectoryGone { Removed, Unmounted };
+
 struct FormOptions {
     // The playwave library's absolute path; nothing: no start-up sound.
     std::optional<std::string> playwaveLibrary;
@@ -66,6 +69,9 @@ public:
     void closeTables();
     // Moves to a directory as a double-click on it in the path list would.
     void moveTo(const std::string& dosDir);
+    // F5: the shown directory read again; when it is gone, to the nearest
+    // directory above it that exists, as when the lists see it go.
+    void refresh();
     // open, then moveTo: the path list is bound once, to the new listing,
     // and the rows the move replaces are never read into it.
     void openAndMoveTo(const std::string& dosDir);

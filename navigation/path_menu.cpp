@@ -66,10 +66,10 @@ void Methods::showPathDetails(const std::string& entry) {
                            counted(seen.files, "file", "files");
         if (seen.pattern != "*.*")
             line += " matching " + seen.pattern;
-        form_.detail(line);
+        form_.detail(pathsList, line);
         return;
     }
-    form_.detail("");
+    form_.detail(pathsList, "");
 }
 
 }  // namespace trovix::form

@@ -17,6 +17,7 @@
 #include "host/core/base/result.h"
 #include "host/core/tables/tcursor.h"
 #include "host/engine/formdef.h"
+#include "host/engine/held_keys.h"
 
 namespace trovix {
 class Host;
@@ -236,11 +237,21 @@ enum class Key {
 };
 struct KeyPress {
     Key key = Key::Text;
-    std::string text;         // Key::Text: what the key types (UTF-8); with alt, the letter
-    bool alt = false;         // the Alt key is held (with a letter, Up or Home)
-    long pageRows = 1;        // the items one page of the focused list shows
-    bool autoRepeat = false;  // made by holding the key down, not by a press
-    bool shift = false;       // with Key::Control: Shift is held too
+    std::string text;    // Key::Text: what the key types (UTF-8); with alt, the letter
+    bool alt = false;    // the Alt key is held (with a letter, Up or Home)
+    long pageRows = 1;   // the items one page of the focused list shows
+    bool shift = false;  // with Key::Control: Shift is held too
+    // What the view knows of the press beyond its meaning; the engine tells
+    // a repeat from a press by them (see HeldKeys).
+    bool autoRepeat = false;  // the toolkit's flag: set, a repeat; unset, nothing sure
+    unsigned long code = 0;   // the physical key, the same at press and release; 0: unknown
+    unsigned long time = 0;   // the window system's clock, in milliseconds; 0: unknown
+    bool operator==(const KeyPress&) const = default;
+};
+// A key let go, wherever it was pressed.
+struct KeyRelease {
+    unsigned long code = 0;  // as KeyPress::code
+    unsigned long time = 0;  // as KeyPress::time
 };
 
 // Where the keyboard reaches the form, by object names (see setKeyMap).
@@ -357,8 +368,8 @@ public:
     Status setTypedCommand(std::string_view field, TypedCommand command);
     // Where right-clicks and the Menu key get their menus.
     void setMenus(MenuSource menus) { menus_ = std::move(menus); }
-    // As a double-click on item `row` of the list would: selects it, then
-    // its field's mouseDouble.
+    // As a double-click on item `row` of the list would: selects it and
+    // clicks it when it was not selected, then its field's mouseDouble.
     void openItem(Object& list, long row);
 
     // The keyboard. An unknown name in the map is an Error. Keys on a list
@@ -372,6 +383,15 @@ public:
     // edits with.
     Status setKeyMap(KeyMap map);
     bool keyPress(const KeyPress& key);
+    // Every key let go, also in the front end's own windows (a message
+    // box, a menu): the engine knows which keys are down, so that a held
+    // action key acts once, whatever the toolkit says of its repeats.
+    void keyRelease(const KeyRelease& key);
+    // A key pressed in a window of the front end's own: true when it is the
+    // repeat of a held action key, which that window must not be given.
+    bool keyPressElsewhere(const KeyPress& key);
+    // The window lost the keyboard: keys let go meanwhile send no release.
+    void keyboardLost();
     Object* focus() const { return focus_; }
     void setFocus(Object& object);  // only an object of the Tab order takes it
     // A click at the object's centre, as the pointer would make it, when
@@ -389,8 +409,11 @@ public:
     // Gives the typing field the focus with its whole text selected.
     void selectText(Object& field);
     void message(const std::string& text);
-    // A line about the selected item; see FrontEnd::statusDetail.
-    void detail(const std::string& text);
+    // A line about the selected item of `list` (a list, or the field that
+    // holds it); see FrontEnd::statusDetail. It follows the selection: it
+    // goes when the list's selection moves or its items are replaced (a
+    // move, a new pattern), unless a new line comes for the item selected.
+    void detail(const Object& list, const std::string& text);
     // A message written earlier no longer holds (the pattern it blamed has
     // been mended, say): the line loses it if it still shows it.
     void withdraw(const std::string& text);
@@ -426,6 +449,8 @@ private:
     void post(EventKind kind, Object& target);
     void run(EventKind kind, Object& target, bool preFilter);
     void drain();
+    // A list's items or selection changed: a detail about it may go.
+    void listChanged(const Object& list);
     void focusAt(Object* hit);
     void moveFocus(int step);
     bool listKey(Object& list, const KeyPress& key);
@@ -472,7 +497,13 @@ private:
     // taken there.
     std::map<const Object*, std::string> refusals_;
     unsigned long messages_ = 0;  // messages written so far
+    // The list whose selected item the status line's detail describes, as
+    // it stood then; none when no detail is shown.
+    const Object* detailList_ = nullptr;
+    const void* detailItems_ = nullptr;
+    long detailSelection_ = 0;
     std::string typed_;  // the prefix typed into the focused list so far
+    HeldKeys held_;
     std::chrono::steady_clock::time_point typedAt_;
     Clock clock_ = [] { return std::chrono::steady_clock::now(); };
 };

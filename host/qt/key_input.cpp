@@ -35,6 +35,8 @@ std::optional<engine::KeyPress> toKeyPress(const QKeyEvent& event, long pageRows
     engine::KeyPress press;
     press.pageRows = pageRows;
     press.autoRepeat = event.isAutoRepeat();
+    press.code = event.nativeScanCode();
+    press.time = event.timestamp();
     const int key = event.key();
     if (mods & Qt::ControlModifier) {
         // Ctrl with a letter, whatever the keyboard layout makes it type.
@@ -78,6 +80,10 @@ std::optional<engine::KeyPress> toKeyPress(const QKeyEvent& event, long pageRows
     press.key = Key::Text;
     press.text = text.toUtf8().toStdString();
     return press;
+}
+
+engine::KeyRelease toKeyRelease(const QKeyEvent& event) {
+    return engine::KeyRelease{event.nativeScanCode(), event.timestamp()};
 }
 
 }  // namespace trovix::qt

@@ -13,6 +13,9 @@ namespace trovix::qt {
 // meaning (a Ctrl combination but with a letter, a lone modifier, a
 // function key but F5).
 // `pageRows` is what one page of the focused list shows.
+// The physical key and the window system's time come along, so that the
+// engine can tell a held key's repeats from presses.
 std::optional<engine::KeyPress> toKeyPress(const QKeyEvent& event, long pageRows);
+engine::KeyRelease toKeyRelease(const QKeyEvent& event);
 
 }  // namespace trovix::qt

@@ -15,6 +15,7 @@
 #include "host/qt/elide.h"
 #include "host/qt/item_delegate.h"
 #include "host/qt/items_model.h"
+#include "host/qt/key_watch.h"
 #include "host/qt/look.h"
 #include "host/qt/typing_box.h"
 
@@ -32,6 +33,7 @@ bool isMouseEvent(QEvent::Type type) {
 PageView::PageView(engine::Form& form, PictureSource pictures, QWidget* parent)
     : QWidget(parent), form_(form), pictures_(std::move(pictures)) {
     installAccessibility();
+    new KeyWatch(form, *this);
     const engine::Object& page = form.page();
     setFixedSize(pageRect(page).size());
     setMouseTracking(true);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <optional>
@@ -139,6 +140,45 @@ TEST_F(KeyInputTest, AHeldEnterDoubleClicksOnceAndAHeldDownKeepsMoving) {
     hold(Qt::Key_Down);
     EXPECT_EQ(recordedOf("mouseClick").size(), 4u);
     EXPECT_EQ(object("pathsList").list().selection(), 4);
+}
+
+// On a busy machine Qt marks no repeat: X's repeats come as a release and
+// a press of the same key at the same time, which the engine sees, also
+// when they go to a message box the first press opened.
+TEST_F(KeyInputTest, RepeatsTheToolkitDidNotMarkAreKnownByTheKeysTime) {
+    constexpr quint32 kEnterCode = 36;
+    auto send = [](QWidget* to, QEvent::Type type, quint32 time) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, kEnterCode, 0, 0, QString());
+        event.setTimestamp(time);
+        QApplication::sendEvent(to, &event);
+    };
+    auto holdOn = [&](QWidget* to, quint32 from) {
+        send(to, QEvent::KeyPress, from);
+        for (quint32 t = from + 500; t < from + 600; t += 33) {
+            send(to, QEvent::KeyRelease, t);
+            send(to, QEvent::KeyPress, t);
+        }
+        send(to, QEvent::KeyRelease, from + 640);
+    };
+    holdOn(QApplication::focusWidget(), 1000);
+    EXPECT_EQ(recordedOf("mouseDouble").size(), 1u);
+
+    // The box the first press opened gets none of its repeats; a press of
+    // its own closes it.
+    QMessageBox box(QMessageBox::Information, "Trovix", "A message", QMessageBox::Ok, &window);
+    box.show();
+    QWidget* ok = box.button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    send(window.page()->listView(object("pathsList")), QEvent::KeyPress, 3000);
+    for (quint32 t = 3500; t < 3600; t += 33) {
+        send(ok, QEvent::KeyRelease, t);
+        send(ok, QEvent::KeyPress, t);
+    }
+    EXPECT_TRUE(box.isVisible());
+    send(ok, QEvent::KeyRelease, 3640);
+    send(ok, QEvent::KeyPress, 4000);
+    send(ok, QEvent::KeyRelease, 4090);
+    EXPECT_FALSE(box.isVisible());
 }
 
 TEST_F(KeyInputTest, AClickOnAListGivesItTheFocus) {
