@@ -4,6 +4,8 @@
 
 #include "form/methods.h"
 
+#include "host/core/base/translate.h"
+
 namespace trovix::form {
 
 namespace {
@@ -26,7 +28,7 @@ std::vector<std::string> patternPieces(std::string_view field) {
     }
 }
 
-constexpr const char* kNoPattern = "No file is listed: the pattern field holds no pattern";
+constexpr const char* kNoPattern = N_("No file is listed: the pattern field holds no pattern");
 
 }  // namespace
 
@@ -40,9 +42,9 @@ void Methods::files() {
     FilesTc.edit();
     FileSystem fs(host_);
     if (patterns.empty())
-        form_.message(kNoPattern);
+        form_.message(_(kNoPattern));
     else
-        form_.withdraw(kNoPattern);
+        form_.withdraw(_(kNoPattern));
     if (!patterns.empty() && fs.findFirst(Verzeichnis.value(), patterns)) {
         do {
             // A directory is kept out by its own type, not by its name: a file
@@ -72,14 +74,15 @@ std::optional<std::string> Methods::patternRefusal(std::string_view pattern) {
     // PATH_MAX counts the final NUL.
     constexpr std::size_t kLongestPath = PATH_MAX - 1;
     if (pattern.size() > kLongestPath) {
-        return "The pattern of " + std::to_string(pattern.size()) +
-               " bytes is refused: a pattern is at most " + std::to_string(kLongestPath) +
-               " bytes, the longest path there is";
+        return fill(_("The pattern of {1} bytes is refused: a pattern is at most {2} bytes, the "
+                      "longest path there is"),
+                    {std::to_string(pattern.size()), std::to_string(kLongestPath)});
     }
     const auto separator = pattern.find_first_of("\\/");
     if (separator != std::string_view::npos) {
-        return "The pattern " + std::string(pattern) + " is refused: it holds " +
-               pattern[separator] + ", but a pattern names files of the current directory";
+        return fill(_("The pattern {1} is refused: it holds {2}, but a pattern names files of the "
+                      "current directory"),
+                    {pattern, std::string(1, pattern[separator])});
     }
     return std::nullopt;
 }

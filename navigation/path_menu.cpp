@@ -11,25 +11,23 @@ namespace {
 // A move remembers this many directories.
 constexpr std::size_t kListedKept = 32;
 
-std::string counted(long n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 std::vector<engine::MenuEntry> Methods::pathMenu(long row, const std::string& entry) {
     return {
-        {"Open", [this, row] { form_.openItem(pathsList, row); }},
-        {"Open in file manager", [this, entry] { host_.execute("xdg-open", {entry}); }},
-        {"Copy DOS path", [this, entry] { form_.copyText(entry); }},
-        {"Copy host path",
+        {_("Open"), [this, row] { form_.openItem(pathsList, row); }},
+        {_("Open in file manager"), [this, entry] { host_.execute("xdg-open", {entry}); }},
+        {_("Copy DOS path"), [this, entry] { form_.copyText(entry); }},
+        {_("Copy host path"),
          [this, entry] {
              if (auto hostPath = host_.toHost(entry))
                  form_.copyText(*hostPath + (hostPath->back() == '/' ? "" : "/"));
          }},
         {},
         // In Verzeichnis, whichever entry the menu is for.
-        {_("New folder…"), [this] { newFolder(); }, true, "Ctrl+Shift+N"},
+        {_("New folder…"), [this] { newFolder(); }, true,
+         // TRANSLATORS: a key as the keyboards of your language name it.
+         _("Ctrl+Shift+N")},
     };
 }
 
@@ -62,10 +60,14 @@ void Methods::showPathDetails(const std::string& entry) {
             continue;
         if (dirStamp(host_.toHost(entry).value_or("")) != seen.stamp)
             break;
-        std::string line = entry + "  " + counted(seen.folders, "folder", "folders") + ", " +
-                           counted(seen.files, "file", "files");
+        const auto folders = static_cast<unsigned long>(seen.folders);
+        const auto files = static_cast<unsigned long>(seen.files);
+        std::string counts =
+            fill(_n("{1} folder", "{1} folders", folders), {std::to_string(folders)}) + ", " +
+            fill(_n("{1} file", "{1} files", files), {std::to_string(files)});
         if (seen.pattern != "*.*")
-            line += " matching " + seen.pattern;
+            counts = fill(_("{1} matching {2}"), {counts, seen.pattern});
+        const std::string line = entry + "  " + counts;
         form_.detail(pathsList, line);
         return;
     }

@@ -36,7 +36,8 @@ std::vector<engine::MenuEntry> Methods::placesMenu() {
         menu.emplace_back(
             home ? std::string(_("Home")) : place.label,
             [this, typed = typedHostDir(place.path)] { goToPlace(typed); }, reachable(place.path),
-            home ? "Alt+Home" : "");
+            // TRANSLATORS: a key as the keyboards of your language name it.
+            home ? _("Alt+Home") : "");
         if (place.bookmark) {
             removals.emplace_back(place.label + "  " + place.path,
                                   [this, bookmark = *place.bookmark, label = place.label] {
@@ -56,7 +57,9 @@ std::vector<engine::MenuEntry> Methods::placesMenu() {
         menu.emplace_back();
         menu.emplace_back(
             _("Bookmark this directory"), [this] { bookmarkHere(); },
-            host_.toHost(Verzeichnis.value()).has_value(), "Ctrl+D");
+            host_.toHost(Verzeichnis.value()).has_value(),
+            // TRANSLATORS: a key as the keyboards of your language name it.
+            _("Ctrl+D"));
         const bool any = !removals.empty();
         menu.push_back(engine::MenuEntry::opening(_("Remove bookmark"), std::move(removals), any));
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "form/methods.h"
+#include "host/core/base/translate.h"
 #include "host/core/paths/dospath.h"
 
 namespace trovix::form {
@@ -38,10 +39,10 @@ bool isSeparator(char c) {
 Result<std::string> Methods::typedDirectory(const std::string& text) const {
     const std::string typed = trim(text);
     auto refuse = [&](const std::string& reason) -> Result<std::string> {
-        return Error{"Cannot go to", typed, reason};
+        return Error{N_("Cannot go to"), typed, reason};
     };
     if (typed.empty())
-        return refuse("type a directory to go to");
+        return refuse(_("type a directory to go to"));
     // Before anything reads it: the system would stop at the NUL.
     if (typed.find('\0') != std::string::npos)
         return Error{*moveRefusal(typed, typed), "", ""};
@@ -50,19 +51,19 @@ Result<std::string> Methods::typedDirectory(const std::string& text) const {
     if (isHostForm(typed)) {
         hostPath = normaliseHostPath(expandHome(typed));
         if (hostPath.empty() || hostPath.front() != '/')
-            return refuse("no such user's home");
+            return refuse(_("no such user's home"));
     } else {
         std::string dos = typed;
         if (!parseDosPath(dos)) {
             const std::string here = Verzeichnis.value();
             if (here.size() < 2 || here[1] != ':')
-                return refuse("there is no current directory to start from");
+                return refuse(_("there is no current directory to start from"));
             dos = isSeparator(dos.front()) ? here.substr(0, 2) + dos : here + "\\" + dos;
         }
         const std::optional<DosPath> parsed = parseDosPath(dos);
         if (!parsed || !host_.driveMap().root(parsed->drive))
-            return refuse(std::string("drive ") + (parsed ? parsed->drive : '?') +
-                          ": is not mapped");
+            return refuse(fill(_("drive {1}: is not mapped"),
+                               {std::string(1, parsed ? parsed->drive : '?')}));
         drive = parsed->drive;
         hostPath = host_.toHost(formatDosPath(*parsed)).value_or("");
     }
@@ -73,7 +74,7 @@ Result<std::string> Methods::typedDirectory(const std::string& text) const {
     else
         dos = host_.toDos(hostPath);
     if (!dos)
-        return refuse("no drive holds it");
+        return refuse(_("no drive holds it"));
     if (std::optional<std::string> refused = moveRefusal(*dos, typed))
         return Error{*refused, "", ""};
     return *dos;

@@ -2,16 +2,19 @@
 // menu, and its size and time on the status line when it is selected.
 #include "form/methods.h"
 
+#include "host/core/base/translate.h"
+
 namespace trovix::form {
 
 std::vector<engine::MenuEntry> Methods::fileMenu(long row, const std::string& name) {
     const std::string path = Verzeichnis.value() + name;
     return {
-        {"Open", [this, row] { form_.openItem(Dateilist, row); }},
+        {_("Open"), [this, row] { form_.openItem(Dateilist, row); }},
         // One argument vector, never a shell: the name is one argument.
-        {"Open with default application", [this, path] { host_.execute("xdg-open", {path}); }},
-        {"Copy DOS path", [this, path] { form_.copyText(path); }},
-        {"Copy host path",
+        {_("Open with default application"),
+         [this, path] { host_.execute("xdg-open", {path}); }},
+        {_("Copy DOS path"), [this, path] { form_.copyText(path); }},
+        {_("Copy host path"),
          [this, path] {
              if (auto hostPath = host_.toHost(path))
                  form_.copyText(*hostPath);

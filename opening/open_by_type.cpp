@@ -4,6 +4,8 @@
 
 #include "form/methods.h"
 
+#include "host/core/base/translate.h"
+
 namespace trovix::form {
 
 namespace {
@@ -106,8 +108,9 @@ void Methods::dateilistboxMouseDouble(EventInfo& eventInfo) {
         // Any NUL, even one in the part that is cut off, means the line is
         // not what it seems: nothing runs.
         if (association.find('\0') != std::string::npos) {
-            host_.report(Error{"Cannot start", "the program for ." + tostart + " in win.ini",
-                               "its text holds a NUL byte"});
+            host_.report(Error{N_("Cannot start"),
+                               fill(_("the program for .{1} in win.ini"), {tostart}),
+                               _("its text holds a NUL byte")});
             return;
         }
         // The command is what stands before the "^" placeholder; the file's

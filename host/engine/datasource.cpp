@@ -1,6 +1,7 @@
 // List bindings: a list shows one column of a table as it stands when bound.
 #include "host/engine/datasource.h"
 
+#include "host/core/base/translate.h"
 #include "host/core/system/host.h"
 #include "host/core/tables/tcursor.h"
 #include "host/core/text/text.h"
@@ -71,8 +72,8 @@ void Object::setDataSource(std::string_view binding) {
         }
     } else {
         form_.host().report(
-            Error{"Cannot bind list", name(),
-                  "\"" + std::string(binding) + "\" is not of the form [:alias:table.field]"});
+            Error{N_("Cannot bind list"), name(),
+                  fill(_("\"{1}\" is not of the form [:alias:table.field]"), {binding})});
     }
     // Nothing is selected until a method chooses an item.
     target->list_.replace(std::move(items), 0);

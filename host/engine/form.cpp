@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/core/base/translate.h"
 #include "host/core/tables/wait.h"
 #include "host/core/text/text.h"
 
@@ -26,22 +27,22 @@ private:
 };
 
 Error loadError(const std::string& name, std::string reason) {
-    return Error{"Cannot load form object", name, std::move(reason)};
+    return Error{N_("Cannot load form object"), name, std::move(reason)};
 }
 
 // The shape every form has: the window, its one page, then the page's objects.
 std::optional<std::string> misplacedKind(std::size_t index, const ObjectDef& d) {
     if (index == 0) {
         if (d.kind != Kind::Form)
-            return "the first object must be the form";
+            return std::string(_("the first object must be the form"));
         if (!d.container.empty())
-            return "the form lies inside no other object";
+            return std::string(_("the form lies inside no other object"));
         return std::nullopt;
     }
     if (index == 1 && d.kind != Kind::Page)
-        return "the second object must be the page";
+        return std::string(_("the second object must be the page"));
     if (index > 1 && (d.kind == Kind::Form || d.kind == Kind::Page)) {
-        return "a form holds one form object and one page";
+        return std::string(_("a form holds one form object and one page"));
     }
     return std::nullopt;
 }
@@ -51,16 +52,16 @@ std::optional<std::string> misplacedKind(std::size_t index, const ObjectDef& d) 
 Result<std::unique_ptr<Form>> Form::load(Host& host, FrontEnd& frontEnd, FormDef def) {
     std::unique_ptr<Form> form(new Form(host, frontEnd));
     if (def.size() < 2) {
-        return Error{"Cannot load the form", "", "it needs a form object and a page"};
+        return Error{N_("Cannot load the form"), "", _("it needs a form object and a page")};
     }
     for (std::size_t i = 0; i < def.size(); ++i) {
         ObjectDef& d = def[i];
         if (d.name.empty())
-            return loadError("#" + std::to_string(i + 1), "it has no name");
+            return loadError("#" + std::to_string(i + 1), _("it has no name"));
         if (auto reason = misplacedKind(i, d))
             return loadError(d.name, *reason);
         if (const Object* other = form->find(d.name)) {
-            return loadError(d.name, "the name is taken by " + other->name());
+            return loadError(d.name, fill(_("the name is taken by {1}"), {other->name()}));
         }
         Object* container = nullptr;
         if (i > 0) {
@@ -68,10 +69,10 @@ Result<std::unique_ptr<Form>> Form::load(Host& host, FrontEnd& frontEnd, FormDef
             // later is as unknown as one never named.
             container = form->find(d.container);
             if (!container) {
-                return loadError(d.name, "no object named \"" + d.container + "\" holds it");
+                return loadError(d.name, fill(_("no object named \"{1}\" holds it"), {d.container}));
             }
             if (i == 1 && container->kind() != Kind::Form) {
-                return loadError(d.name, "the page lies inside the form");
+                return loadError(d.name, _("the page lies inside the form"));
             }
         }
         std::unique_ptr<Object> object(new Object(*form, std::move(d)));
@@ -98,8 +99,8 @@ Object& Form::object(std::string_view name) const {
     if (!o) {
         // A method naming an object the form does not have cannot run at
         // all; stopping here names the culprit instead of crashing later.
-        std::fprintf(stderr, "trovix: the form has no object named \"%.*s\"\n",
-                     static_cast<int>(name.size()), name.data());
+        std::fprintf(stderr, "trovix: %s\n",
+                     fill(_("the form has no object named \"{1}\""), {name}).c_str());
         std::abort();
     }
     return *o;
@@ -113,19 +114,19 @@ Status Form::bind(std::vector<Binding> bindings) {
     std::map<std::pair<const Object*, EventKind>, Method> resolved;
     for (auto& b : bindings) {
         auto fail = [&](const std::string& reason) {
-            return Error{"Cannot bind event method", b.object + "." + b.event, reason};
+            return Error{N_("Cannot bind event method"), b.object + "." + b.event, reason};
         };
         const Object* object = find(b.object);
         if (!object)
-            return fail("the form has no object named \"" + b.object + "\"");
+            return fail(fill(_("the form has no object named \"{1}\""), {b.object}));
         auto kind = eventFromName(b.event);
         if (!kind)
-            return fail("\"" + b.event + "\" is not an event");
+            return fail(fill(_("\"{1}\" is not an event"), {b.event}));
         if (!b.method)
-            return fail("no method given");
+            return fail(_("no method given"));
         std::pair<const Object*, EventKind> key{object, *kind};
         if (methods_.count(key) || resolved.count(key))
-            return fail("bound twice");
+            return fail(_("bound twice"));
         resolved.emplace(key, std::move(b.method));
     }
     methods_.merge(resolved);
@@ -282,7 +283,7 @@ void Form::leaveTyped(Object& field, std::string_view text) {
 Status Form::setTypedCommand(std::string_view name, TypedCommand command) {
     Object* field = find(name);
     if (!field || field->kind() != Kind::Field)
-        return Error{"Cannot set a typed command", std::string(name), "no such field"};
+        return Error{N_("Cannot set a typed command"), std::string(name), "no such field"};
     commands_[field] = std::move(command);
     return {};
 }
@@ -309,8 +310,8 @@ void Form::asMethod(const std::function<void()>& code) {
 Status Form::setCommitCheck(std::string_view field, CommitCheck check) {
     Object* o = find(field);
     if (!o)
-        return Error{"Cannot check typed values", std::string(field),
-                     "the form has no such object"};
+        return Error{N_("Cannot check typed values"), std::string(field),
+                     _("the form has no such object")};
     commitChecks_[o] = std::move(check);
     return {};
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "host/core/text/text.h"
+#include "host/core/base/translate.h"
 #include "host/engine/form.h"
 
 namespace trovix::engine {
@@ -52,35 +53,35 @@ Status Form::setKeyMap(KeyMap map) {
     auto named = [this](const std::string& name, const char* role) -> Result<Object*> {
         Object* o = find(name);
         if (!o)
-            return Error{"Cannot set the keys", name, std::string("no object for ") + role};
+            return Error{N_("Cannot set the keys"), name, fill(_("no object for {1}"), {role})};
         return o;
     };
     std::vector<Object*> order;
     for (const std::string& name : map.focusOrder) {
-        auto o = named(name, "the Tab order");
+        auto o = named(name, _("the Tab order"));
         if (!o)
             return o.error();
         order.push_back(*o);
     }
     Object* first = order.empty() ? nullptr : order.front();
     if (!map.firstFocus.empty()) {
-        auto o = named(map.firstFocus, "the first focus");
+        auto o = named(map.firstFocus, _("the first focus"));
         if (!o)
             return o.error();
         if (std::find(order.begin(), order.end(), *o) == order.end())
-            return Error{"Cannot set the keys", map.firstFocus, "it is not in the Tab order"};
+            return Error{N_("Cannot set the keys"), map.firstFocus, _("it is not in the Tab order")};
         first = *o;
     }
     Object* cancel = nullptr;
     if (!map.cancel.empty()) {
-        auto o = named(map.cancel, "Escape");
+        auto o = named(map.cancel, _("Escape"));
         if (!o)
             return o.error();
         cancel = *o;
     }
     std::map<char, Object*> alt;
     for (const auto& [letter, name] : map.altKeys) {
-        auto o = named(name, "an Alt key");
+        auto o = named(name, _("an Alt key"));
         if (!o)
             return o.error();
         alt[static_cast<char>(toUpperAscii(std::string(1, letter))[0])] = *o;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "host/core/base/translate.h"
 #include "host/core/system/host.h"
 #include "host/core/tables/wait.h"
 #include "host/qt/ask_text_dialog.h"
@@ -81,7 +82,7 @@ FormWindow::FormWindow(Host& host, PictureSource pictures, QWidget* parent)
     palette.setColor(QPalette::Window, kLightGrey);
     palette.setColor(QPalette::WindowText, Qt::black);
     status_->setPalette(palette);
-    status_->setAccessibleDescription(QStringLiteral("Status line"));
+    status_->setAccessibleDescription(QString::fromUtf8(_("Status line")));
     host_.setReporter([this](const std::string& line) { showStatus(line); });
     setTableWaitHook([this](const std::string&) { drawBeforeWaiting(); });
 }
@@ -219,7 +220,7 @@ void FormWindow::formReturn(const std::string& value) {
     if (onFormReturn)
         onFormReturn(value);
     else
-        showStatus("Chosen directory: " + value);
+        showStatus(fill(_("Chosen directory: {1}"), {value}));
 }
 
 void FormWindow::closeForm() {
@@ -228,20 +229,19 @@ void FormWindow::closeForm() {
 }
 
 void FormWindow::openDocument(Document kind, const std::string& dosPath) {
-    const char* what = kind == Document::Form      ? "form"
-                       : kind == Document::Report  ? "report"
-                       : kind == Document::Library ? "library"
-                                                   : "table";
     if (kind != Document::TableView) {
-        const std::string plural =
-            kind == Document::Library ? "libraries" : std::string(what) + "s";
-        host_.report(Error{std::string("Cannot open ") + what, dosPath,
-                           "this host does not open " + plural});
+        host_.report(kind == Document::Form
+                         ? Error{N_("Cannot open form"), dosPath, _("this host does not open forms")}
+                     : kind == Document::Report
+                         ? Error{N_("Cannot open report"), dosPath,
+                                 _("this host does not open reports")}
+                         : Error{N_("Cannot open library"), dosPath,
+                                 _("this host does not open libraries")});
         return;
     }
     const auto hostPath = host_.toHost(dosPath);
     if (!hostPath) {
-        host_.report(Error{"Cannot open table", dosPath, "no drive holds it"});
+        host_.report(Error{N_("Cannot open table"), dosPath, _("no drive holds it")});
         return;
     }
     auto document = openTableDocument(*hostPath, dosPath);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "host/core/base/translate.h"
 #include "host/qt/busy_cursor.h"
 #include "host/qt/table_model.h"
 
@@ -37,7 +38,7 @@ QString flattened(QString text) {
 Result<TableWindow*> TableWindow::open(std::unique_ptr<TableDocument> document,
                                        const QString& dosPath, QWidget* parent) {
     auto* window = new TableWindow(std::move(document), dosPath, parent);
-    Status first = Error{"Cannot open table", dosPath.toStdString(), "it holds no table"};
+    Status first = Error{N_("Cannot open table"), dosPath.toStdString(), "it holds no table"};
     const int tables = static_cast<int>(window->document_->tableNames().size());
     for (int i = 0; i < tables; ++i) {
         first = window->showTable(i);

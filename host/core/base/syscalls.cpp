@@ -2,10 +2,13 @@
 #include "host/core/base/syscalls.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+
+#include "host/core/base/translate.h"
 
 namespace trovix {
 
@@ -61,9 +64,13 @@ FileText readRegularFile(const std::string& path, std::size_t most) {
 
 std::string errnoText(int error) {
     if (error == ENOENT)
-        return "no such file";
+        return _("no such file");
     std::string text = std::strerror(error);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    // English reads "permission denied" after a colon; other languages
+    // keep the C library's own capitals (German nouns stay capitalised).
+    static const locale_t english = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    const bool inEnglish = english && text == ::strerror_l(error, english);
+    if (inEnglish && !text.empty() && text[0] >= 'A' && text[0] <= 'Z')
         text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return text;
 }

@@ -21,6 +21,10 @@ void useCatalogues(const std::string& localeDir) {
 
 const char* _(const char* english) { return ::dgettext(kDomain, english); }
 
+const char* _n(const char* one, const char* many, unsigned long n) {
+    return ::dngettext(kDomain, one, many, n);
+}
+
 std::string fill(std::string_view text, std::initializer_list<std::string_view> parts) {
     std::vector<std::string_view> part(parts);
     std::string out;

@@ -19,6 +19,11 @@ void useCatalogues(const std::string& localeDir);
 // sentences only, so that a translator sees what a part belongs to.
 const char* _(const char* english);
 
+// The catalogue's form of a text that counts `n` things, as the user's
+// language inflects it: `one` and `many` are the English ("{1} file",
+// "{1} files"), filled with fill() afterwards.
+const char* _n(const char* one, const char* many, unsigned long n);
+
 // Marks a text for the catalogue where it is written, when it is looked
 // up with _() only where it is shown: an Error's operation, a constant.
 constexpr const char* N_(const char* english) { return english; }

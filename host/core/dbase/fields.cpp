@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/core/dbase/bytes.h"
+#include "host/core/base/translate.h"
 #include "host/core/dbase/file.h"
 
 namespace trovix {
@@ -62,7 +63,7 @@ std::string DbaseFile::memoText(std::string_view reference, bool binaryReference
         if (head.size() < 8)
             return {};
         if (be32(p) != 1)
-            return "(binary data)";
+            return _("(binary data)");
         start = at + 8;
         length = be32(p + 4);
     } else if (head.size() == 8 && p[0] == 0xFF && p[1] == 0xFF && p[2] == 0x08 && p[3] == 0x00) {
@@ -159,7 +160,7 @@ std::string DbaseFile::cell(std::string_view record, std::size_t index) const {
             [[fallthrough]];
         case 'G':
         case 'P':
-            return trimBoth(raw).empty() || (f.length == 4 && le32(u) == 0) ? "" : "(binary data)";
+            return trimBoth(raw).empty() || (f.length == 4 && le32(u) == 0) ? "" : _("(binary data)");
         case 'M':
             return memoText(raw, f.length == 4);
         default:
@@ -173,29 +174,31 @@ std::string DbaseFile::typeText(const DbaseField& f, bool vfp) {
         "(" + std::to_string(f.length) + (f.decimals ? "," + std::to_string(f.decimals) : "") + ")";
     switch (f.type) {
         case 'C':
-            return "C" + width + " character";
+            // TRANSLATORS: this and the words below are the kinds of dBASE
+            // fields, shown after their letter and width: "C(10) character".
+            return "C" + width + " " + _("character");
         case 'N':
-            return "N" + width + " numeric";
+            return "N" + width + " " + _("numeric");
         case 'F':
-            return "F" + width + " float";
+            return "F" + width + " " + _("float");
         case 'D':
-            return "D date";
+            return std::string("D ") + _("date");
         case 'L':
-            return "L logical";
+            return std::string("L ") + _("logical");
         case 'M':
-            return "M memo";
+            return std::string("M ") + _("memo");
         case 'I':
-            return "I integer";
+            return std::string("I ") + _("integer");
         case 'Y':
-            return "Y currency";
+            return std::string("Y ") + _("currency");
         case 'T':
-            return "T date and time";
+            return std::string("T ") + _("date and time");
         case 'B':
-            return vfp ? "B double" : "B binary";
+            return std::string("B ") + (vfp ? _("double") : _("binary"));
         case 'G':
-            return "G general";
+            return std::string("G ") + _("general");
         case 'P':
-            return "P picture";
+            return std::string("P ") + _("picture");
         default:
             return std::string(1, f.type) + width;
     }

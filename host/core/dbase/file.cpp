@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/core/base/translate.h"
 #include "host/core/dbase/bytes.h"
 #include "host/core/text/text.h"
 
@@ -21,8 +22,8 @@ using namespace detail;
 
 namespace {
 
-constexpr const char* kOpenOp = "Cannot open table";
-constexpr const char* kReadOp = "Cannot read table";
+constexpr const char* kOpenOp = N_("Cannot open table");
+constexpr const char* kReadOp = N_("Cannot read table");
 constexpr std::uint32_t kHeaderSize = 32;
 constexpr std::uint32_t kDescriptorSize = 32;
 
@@ -107,7 +108,7 @@ Result<std::unique_ptr<DbaseFile>> DbaseFile::open(FileHandle dbf, FileHandle me
                                                    std::optional<std::string> cpgText,
                                                    const std::string& subject) {
     auto notSound = [&](const std::string& why) {
-        return Error{kOpenOp, subject, "not a sound dBASE table: " + why};
+        return Error{kOpenOp, subject, fill(_("not a sound dBASE table: {1}"), {why})};
     };
     std::unique_ptr<DbaseFile> file(new DbaseFile);
     file->subject_ = subject;
@@ -116,24 +117,25 @@ Result<std::unique_ptr<DbaseFile>> DbaseFile::open(FileHandle dbf, FileHandle me
     if (!readAt(dbf.get(), 0, kHeaderSize, header))
         return Error{kOpenOp, subject, std::strerror(errno)};
     if (!looksLikeDbase(header))
-        return Error{kOpenOp, subject, "neither an SQLite nor a dBASE table"};
+        return Error{kOpenOp, subject, _("neither an SQLite nor a dBASE table")};
     const auto* h = reinterpret_cast<const unsigned char*>(header.data());
     file->version_ = h[0];
     file->records_ = le32(h + 4);
     file->headerLength_ = le16(h + 8);
     file->recordLength_ = le16(h + 10);
     if (file->headerLength_ < kHeaderSize + 1 || file->headerLength_ > size)
-        return notSound("its header is " + number(file->headerLength_) + " bytes long, the file " +
-                        number(static_cast<long long>(size)));
+        return notSound(fill(_("its header is {1} bytes long, the file {2}"),
+                             {number(file->headerLength_), number(static_cast<long long>(size))}));
     if (file->recordLength_ < 2)
-        return notSound("its records are " + number(file->recordLength_) + " bytes long");
+        return notSound(fill(_("its records are {1} bytes long"), {number(file->recordLength_)}));
     const std::uint64_t needed =
         file->headerLength_ + std::uint64_t{file->records_} * file->recordLength_;
     if (needed > size)
-        return notSound("its header claims " + number(file->records_) + " records of " +
-                        number(file->recordLength_) + " bytes, more than the file holds");
+        return notSound(fill(_("its header claims {1} records of {2} bytes, more than the file "
+                               "holds"),
+                             {number(file->records_), number(file->recordLength_)}));
     if (file->records_ > static_cast<std::uint32_t>(INT_MAX))
-        return notSound("more records than a table view can show");
+        return notSound(_("more records than a table view can show"));
 
     // The code page: a .CPG file says it outright; else the language driver.
     std::string page = cpgText ? codePageOfCpg(*cpgText) : "";
@@ -144,12 +146,12 @@ Result<std::unique_ptr<DbaseFile>> DbaseFile::open(FileHandle dbf, FileHandle me
     if (!file->decoder_)
         file->decoder_ = TextDecoder::make("CP437");
     if (!file->decoder_)
-        return Error{kOpenOp, subject, "no conversion from CP437 on this system"};
+        return Error{kOpenOp, subject, _("no conversion from CP437 on this system")};
 
     std::string descriptors;
     if (!readAt(dbf.get(), kHeaderSize, file->headerLength_ - kHeaderSize, descriptors) ||
         descriptors.size() != file->headerLength_ - kHeaderSize)
-        return Error{kOpenOp, subject, "cannot read its header"};
+        return Error{kOpenOp, subject, _("cannot read its header")};
     // Clipper and FoxPro keep the length of a long character field in two
     // bytes; other writers leave the second as they please, so one byte
     // is tried where two make the fields wider than the records.
@@ -174,11 +176,11 @@ Result<std::unique_ptr<DbaseFile>> DbaseFile::open(FileHandle dbf, FileHandle me
             field.system = file->visualFoxPro() && (d[18] & 0x01);
             field.offset = offset;
             if (field.length == 0)
-                return notSound("its field " + field.name + " is 0 bytes wide");
+                return notSound(fill(_("its field {1} is 0 bytes wide"), {field.name}));
             offset += field.length;
             if (offset > file->recordLength_)
-                return notSound("its fields are wider than its " + number(file->recordLength_) +
-                                "-byte records");
+                return notSound(fill(_("its fields are wider than its {1}-byte records"),
+                                     {number(file->recordLength_)}));
             file->fields_.push_back(std::move(field));
         }
         return {};
@@ -188,7 +190,7 @@ Result<std::unique_ptr<DbaseFile>> DbaseFile::open(FileHandle dbf, FileHandle me
             return wide.error();
     }
     if (file->fields_.empty())
-        return notSound("its header holds no fields");
+        return notSound(_("its header holds no fields"));
 
     // The memo file, where there is one and its header can be read.
     file->foxMemo_ = file->version_ == 0xF5 || file->version_ == 0xFB || file->visualFoxPro();

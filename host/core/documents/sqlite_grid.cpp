@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "host/core/documents/kinds.h"
+#include "host/core/base/translate.h"
 #include "host/core/grid/sort.h"
 #include "host/core/tables/sqlite_db.h"
 #include "host/core/text/text.h"
@@ -17,8 +18,8 @@ namespace trovix::detail {
 
 namespace {
 
-constexpr const char* kOpenOp = "Cannot open table";
-constexpr const char* kReadOp = "Cannot read table";
+constexpr const char* kOpenOp = N_("Cannot open table");
+constexpr const char* kReadOp = N_("Cannot read table");
 
 std::string columnText(sqlite3_stmt* s, int column) {
     switch (sqlite3_column_type(s, column)) {

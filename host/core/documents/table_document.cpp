@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "host/core/base/syscalls.h"
+#include "host/core/base/translate.h"
 #include "host/core/documents/kinds.h"
 #include "host/core/paths/host_names.h"
 #include "host/core/tables/header.h"
@@ -16,7 +17,7 @@ namespace trovix {
 
 namespace {
 
-constexpr const char* kOpenOp = "Cannot open table";
+constexpr const char* kOpenOp = N_("Cannot open table");
 
 // Opens a regular file to read; a FIFO or device is refused before a read
 // could wait on it.

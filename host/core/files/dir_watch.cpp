@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/core/base/syscalls.h"
+#include "host/core/base/translate.h"
 
 namespace trovix {
 
@@ -33,11 +34,11 @@ DirectoryWatch::~DirectoryWatch() {
 Status DirectoryWatch::follow(const std::string& hostDir, bool showHidden) {
     stop();
     if (fd_ < 0)
-        return Error{"Cannot watch", hostDir, std::strerror(initError_)};
+        return Error{N_("Cannot watch"), hostDir, std::strerror(initError_)};
     wd_ = inotify_add_watch(fd_, hostDir.c_str(), kEvents);
     watchError_ = wd_ < 0 ? errno : 0;
     if (wd_ < 0)
-        return Error{"Cannot watch", hostDir, std::strerror(watchError_)};
+        return Error{N_("Cannot watch"), hostDir, std::strerror(watchError_)};
     dir_ = hostDir;
     showHidden_ = showHidden;
     return {};

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 
+#include "host/core/base/translate.h"
+
 namespace trovix {
 
 std::optional<FileFacts> fileFacts(const std::string& hostPath) {
@@ -33,7 +35,8 @@ std::optional<DirStamp> dirStamp(const std::string& hostPath) {
 
 std::string formatSize(std::uint64_t bytes) {
     if (bytes < 1000)
-        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+        return fill(_n("{1} byte", "{1} bytes", static_cast<unsigned long>(bytes)),
+                    {std::to_string(bytes)});
     static constexpr std::array<const char*, 6> kUnits = {"kB", "MB", "GB", "TB", "PB", "EB"};
     double value = static_cast<double>(bytes) / 1000.0;
     std::size_t unit = 0;

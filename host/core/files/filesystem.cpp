@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/core/base/translate.h"
 #include "host/core/paths/dospath.h"
 #include "host/core/system/host.h"
 #include "host/core/base/large_blocks.h"
@@ -21,7 +22,7 @@ namespace trovix {
 
 namespace {
 
-constexpr const char* kCannotRead = "Cannot read directory";
+constexpr const char* kCannotRead = N_("Cannot read directory");
 
 Error readError(const std::string& subject, int err) {
     return Error{kCannotRead, subject, std::strerror(err)};
@@ -252,7 +253,7 @@ bool FileSystem::startSearchIn(std::string_view dirPart, std::vector<std::string
 
     auto dir = resolveDir(dirPart);
     if (!dir) {
-        lastError_ = Error{kCannotRead, std::string(dirPart), "not a DOS path"};
+        lastError_ = Error{kCannotRead, std::string(dirPart), _("not a DOS path")};
         return false;
     }
     searchDirDos_ = formatDosPath(*dir);
@@ -261,7 +262,7 @@ bool FileSystem::startSearchIn(std::string_view dirPart, std::vector<std::string
         atRoot ? searchDirDos_ : searchDirDos_.substr(0, searchDirDos_.size() - 1);
     auto hostDir = host_.toHost(searchDirDos_);
     if (!hostDir) {
-        lastError_ = Error{kCannotRead, dirName, "no such drive"};
+        lastError_ = Error{kCannotRead, dirName, _("no such drive")};
         return false;
     }
     if (namePatterns.empty()) {

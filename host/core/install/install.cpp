@@ -15,6 +15,7 @@
 #include <numbers>
 
 #include "host/core/base/syscalls.h"
+#include "host/core/base/translate.h"
 #include "host/core/paths/host_names.h"
 #include "host/core/tables/tcursor.h"
 #include "host/core/text/text.h"
@@ -24,7 +25,7 @@ namespace trovix {
 namespace {
 
 Error cannotCreate(const std::string& path, int err) {
-    return Error{"Cannot create", path, std::strerror(err)};
+    return Error{N_("Cannot create"), path, std::strerror(err)};
 }
 
 // True when `dir` holds `name` in any case and of any kind, a dangling link

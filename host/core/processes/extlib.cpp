@@ -3,12 +3,14 @@
 
 #include <dlfcn.h>
 
+#include "host/core/base/translate.h"
+
 namespace trovix {
 
 Result<std::shared_ptr<ExternalLibrary>> ExternalLibrary::load(const std::string& absolutePath) {
     if (absolutePath.empty() || absolutePath.front() != '/') {
-        return Error{"Cannot load library", absolutePath,
-                     "the path is not absolute; libraries are never searched for"};
+        return Error{N_("Cannot load library"), absolutePath,
+                     _("the path is not absolute; libraries are never searched for")};
     }
     dlerror();
     // NODELETE: a library may keep work running after its call returns (a
@@ -16,11 +18,11 @@ Result<std::shared_ptr<ExternalLibrary>> ExternalLibrary::load(const std::string
     void* handle = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         const char* why = dlerror();
-        std::string reason = why ? why : "the library cannot be loaded";
+        std::string reason = why ? why : _("the library cannot be loaded");
         // dlerror names the file first; the Error names it already.
         if (reason.starts_with(absolutePath + ": "))
             reason.erase(0, absolutePath.size() + 2);
-        return Error{"Cannot load library", absolutePath, reason};
+        return Error{N_("Cannot load library"), absolutePath, reason};
     }
     return std::shared_ptr<ExternalLibrary>(new ExternalLibrary(handle));
 }

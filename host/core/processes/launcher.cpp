@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "host/core/base/syscalls.h"
+#include "host/core/base/translate.h"
 #include "host/core/paths/host_names.h"
 #include "host/core/text/text.h"
 
@@ -51,19 +52,19 @@ std::string firstBytes(const std::string& path, std::size_t count) {
 std::string reasonForErrno(int err) {
     switch (err) {
         case ENOENT:
-            return "the program, or the interpreter it names, does not exist";
+            return _("the program, or the interpreter it names, does not exist");
         case EACCES:
         case EPERM:
-            return "permission denied";
+            return _("permission denied");
         case ENOEXEC:
-            return "not a program this machine can run";
+            return _("not a program this machine can run");
         case ETXTBSY:
-            return "the program is open for writing";
+            return _("the program is open for writing");
         case E2BIG:
-            return "the argument list is too long";
+            return _("the argument list is too long");
         case EAGAIN:
         case ENOMEM:
-            return "not enough memory or processes to start it";
+            return _("not enough memory or processes to start it");
         default:
             return std::strerror(err);
     }
@@ -72,13 +73,13 @@ std::string reasonForErrno(int err) {
 std::string reasonForKind(ProgramKind kind) {
     switch (kind) {
         case ProgramKind::Missing:
-            return "no such file";
+            return _("no such file");
         case ProgramKind::Directory:
-            return "it is a directory, not a program";
+            return _("it is a directory, not a program");
         case ProgramKind::NotExecutable:
-            return "the file is not marked as executable";
+            return _("the file is not marked as executable");
         case ProgramKind::DosOrWindows:
-            return "a DOS or Windows program cannot run here";
+            return _("a DOS or Windows program cannot run here");
         case ProgramKind::Native:
             break;
     }
@@ -344,14 +345,14 @@ ProgramKind classifyProgram(const std::string& hostPath) {
 Status launchDetached(const std::string& hostPath, const std::vector<std::string>& args,
                       int* outcome, std::chrono::milliseconds window) {
     auto failure = [&](std::string reason) {
-        return Error{"Cannot start", hostPath, std::move(reason)};
+        return Error{N_("Cannot start"), hostPath, std::move(reason)};
     };
     if (ProgramKind kind = classifyProgram(hostPath); kind != ProgramKind::Native) {
         return failure(reasonForKind(kind));
     }
     for (const auto& a : args) {
         if (a.find('\0') != std::string::npos)
-            return failure("an argument holds a NUL byte");
+            return failure(_("an argument holds a NUL byte"));
     }
     ChildStart start(hostPath, args, window);
     if (pipe2(start.report, O_CLOEXEC) != 0)
@@ -429,15 +430,16 @@ std::optional<EarlyEnd> readEarlyEnd(int outcome) {
 }
 
 std::string describeEarlyEnd(const std::string& program, const EarlyEnd& end) {
-    std::string line = program;
+    const std::string code = std::to_string(end.code);
+    std::string line;
     if (end.how == EarlyEnd::How::Signalled) {
-        line += " ended by signal " + std::to_string(end.code);
-        if (const char* name = strsignal(end.code))
-            line += std::string(" (") + name + ")";
+        const char* name = strsignal(end.code);
+        line = name ? fill(_("{1} ended by signal {2} ({3})"), {program, code, name})
+                    : fill(_("{1} ended by signal {2}"), {program, code});
     } else if (end.how == EarlyEnd::How::Exited) {
-        line += " failed with status " + std::to_string(end.code);
+        line = fill(_("{1} failed with status {2}"), {program, code});
     } else {
-        line += " is running";
+        line = fill(_("{1} is running"), {program});
     }
     if (!end.lastLine.empty())
         line += ": " + end.lastLine;

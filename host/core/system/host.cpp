@@ -122,7 +122,7 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
     std::string name(program);
     if (auto nul = name.find('\0'); nul != std::string::npos) {
         // The system would read the name only up to the NUL: another program.
-        Error e{"Cannot start", name.substr(0, nul), "the program's name holds a NUL byte"};
+        Error e{N_("Cannot start"), name.substr(0, nul), _("the program's name holds a NUL byte")};
         report(e);
         return e;
     }
@@ -142,9 +142,9 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
         }
         path = findProgram(name, dirs);
         if (path.empty()) {
-            Error e{"Cannot start", name,
-                    "no such program in the Windows directory, the system "
-                    "directory or PATH"};
+            Error e{N_("Cannot start"), name,
+                    _("no such program in the Windows directory, the system "
+                      "directory or PATH")};
             report(e);
             return e;
         }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "host/core/base/syscalls.h"
+#include "host/core/base/translate.h"
 #include "host/core/text/text.h"
 
 namespace trovix {
@@ -59,14 +60,14 @@ struct SettingsParser {
 
     Status header(int line, std::string_view text) {
         if (text.back() != ']')
-            return lineError(line, std::string(text), "a section header ends in ]");
+            return lineError(line, std::string(text), _("a section header ends in ]"));
         const std::string name = toUpperAscii(trim(text.substr(1, text.size() - 2)));
         static const std::set<std::string> known = {"DRIVES",    "ALIASES", "WINDOWS",
                                                     "LIBRARIES", "SEARCH",  "SOUND"};
         if (!known.contains(name)) {
             return lineError(line, std::string(text),
-                             "unknown section (known: [Drives], [Aliases], [Windows], "
-                             "[Libraries], [Search], [Sound])");
+                             _("unknown section (known: [Drives], [Aliases], [Windows], "
+                               "[Libraries], [Search], [Sound])"));
         }
         section = name;
         return {};
@@ -75,30 +76,30 @@ struct SettingsParser {
     Status entry(int line, std::string_view text) {
         const std::size_t eq = text.find('=');
         if (eq == std::string_view::npos) {
-            return lineError(line, std::string(text), "a setting reads name=value");
+            return lineError(line, std::string(text), _("a setting reads name=value"));
         }
         const std::string key = trim(text.substr(0, eq));
         const std::string value = trim(text.substr(eq + 1));
         const std::string upper = toUpperAscii(key);
         const std::string label = "[" + sectionLabel() + "] " + key;
         if (section.empty())
-            return lineError(line, key, "a setting before the first [section]");
+            return lineError(line, key, _("a setting before the first [section]"));
         if (key.empty())
-            return lineError(line, std::string(text), "a setting needs a name");
+            return lineError(line, std::string(text), _("a setting needs a name"));
         if (!seen.insert(section + "/" + upper).second) {
-            return lineError(line, label, "set twice in this file");
+            return lineError(line, label, _("set twice in this file"));
         }
         auto needDirectory = [&](std::string& into) -> Status {
             auto dir = directory(value);
             if (!dir)
-                return lineError(line, label, "not an absolute directory: \"" + value + "\"");
+                return lineError(line, label, fill(_("not an absolute directory: \"{1}\""), {value}));
             into = *dir;
             return {};
         };
         auto needBoolean = [&](bool& into) -> Status {
             auto b = boolean(value);
             if (!b)
-                return lineError(line, label, "not 0 or 1: \"" + value + "\"");
+                return lineError(line, label, fill(_("not 0 or 1: \"{1}\""), {value}));
             into = *b;
             return {};
         };
@@ -107,14 +108,14 @@ struct SettingsParser {
             if (upper == "AUTOMOUNT")
                 return needBoolean(out.autoMount);
             if (upper.size() != 1 || upper[0] < 'A' || upper[0] > 'Z') {
-                return lineError(line, label, "a drive is one letter A to Z, or AutoMount");
+                return lineError(line, label, _("a drive is one letter A to Z, or AutoMount"));
             }
             return needDirectory(drives[upper[0]]);
         }
         if (section == "ALIASES") {
             // Aliases are written bare here; the form adds the colons.
             if (key.find(':') != std::string::npos) {
-                return lineError(line, label, "an alias name is written without ':'");
+                return lineError(line, label, _("an alias name is written without ':'"));
             }
             return needDirectory(out.aliases[upper]);
         }
@@ -127,14 +128,14 @@ struct SettingsParser {
                 systemLine = line;
                 return needDirectory(out.windowsSystemDir);
             }
-            return lineError(line, label, "unknown setting (known: Directory, SystemDirectory)");
+            return lineError(line, label, _("unknown setting (known: Directory, SystemDirectory)"));
         }
         if (section == "LIBRARIES") {
             if (upper != "PLAYWAVE")
-                return lineError(line, label, "unknown library (known: playwave)");
+                return lineError(line, label, _("unknown library (known: playwave)"));
             std::string path;
             if (Status s = needDirectory(path); !s) {
-                return lineError(line, label, "not an absolute path: \"" + value + "\"");
+                return lineError(line, label, fill(_("not an absolute path: \"{1}\""), {value}));
             }
             out.playwaveLibrary = path;
             return {};
@@ -142,12 +143,12 @@ struct SettingsParser {
         if (section == "SOUND") {
             if (upper == "ENABLED")
                 return needBoolean(out.soundEnabled);
-            return lineError(line, label, "unknown setting (known: Enabled)");
+            return lineError(line, label, _("unknown setting (known: Enabled)"));
         }
         // SEARCH
         if (upper == "SHOWHIDDEN")
             return needBoolean(out.showHidden);
-        return lineError(line, label, "unknown setting (known: ShowHidden)");
+        return lineError(line, label, _("unknown setting (known: ShowHidden)"));
     }
 
     std::string sectionLabel() const {
@@ -245,8 +246,8 @@ Result<Settings> parseSettings(std::string_view text, const std::string& fileNam
             return {};
         std::string subject = std::string("[Windows] ") + setting + " " + dir;
         if (at == 0)
-            subject += " (the default)";
-        return p.lineError(at, subject, "is on no drive; map a drive that holds it in [Drives]");
+            subject = fill(_("{1} (the default)"), {subject});
+        return p.lineError(at, subject, _("is on no drive; map a drive that holds it in [Drives]"));
     };
     if (Status s = onDrive(out.windowsDir, "Directory", p.windowsLine); !s)
         return s.error();
@@ -263,9 +264,9 @@ Result<Settings> loadSettings(const std::string& path, bool mustExist, const std
     if (file.error == ENOENT && !mustExist)
         return parseSettings("", "", home, dataHome, workingDir);
     if (file.error == EINVAL)
-        return Error{"Cannot read settings", path, "not a regular file"};
+        return Error{N_("Cannot read settings"), path, _("not a regular file")};
     if (file.error != 0)
-        return Error{"Cannot read settings", path, std::strerror(file.error)};
+        return Error{N_("Cannot read settings"), path, std::strerror(file.error)};
     return parseSettings(file.text, path, home, dataHome, workingDir);
 }
 

@@ -27,7 +27,7 @@ Status makeParents(const std::string& path) {
          slash = path.find('/', slash + 1)) {
         const std::string dir = path.substr(0, slash);
         if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-            return failed("Cannot make the directory", dir, errno);
+            return failed(N_("Cannot make the directory"), dir, errno);
     }
     return {};
 }
@@ -44,12 +44,12 @@ Result<std::optional<std::string>> readUserFile(const std::string& path, std::si
             return std::optional<std::string>();
         case EISDIR:
         case EINVAL:
-            return Error{"Cannot read", path, _("it is not a regular file")};
+            return Error{N_("Cannot read"), path, _("it is not a regular file")};
         case EFBIG:
-            return Error{"Cannot read", path,
+            return Error{N_("Cannot read"), path,
                          fill(_("it is larger than {1} bytes"), {std::to_string(limit)})};
         default:
-            return failed("Cannot read", path, file.error);
+            return failed(N_("Cannot read"), path, file.error);
     }
 }
 
@@ -72,7 +72,7 @@ Status replaceUserFile(const std::string& path, std::string_view content, mode_t
     std::string temporary = target + ".trovix-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        return failed("Cannot write", target, errno);
+        return failed(N_("Cannot write"), target, errno);
     const mode_t mode = exists ? (st.st_mode & 07777) : newMode;
     bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, content.data(), content.size()) && ::fsync(fd) == 0;
     int err = errno;
@@ -86,7 +86,7 @@ Status replaceUserFile(const std::string& path, std::string_view content, mode_t
     }
     if (!written) {
         ::unlink(temporary.c_str());
-        return failed("Cannot write", target, err);
+        return failed(N_("Cannot write"), target, err);
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/core/system/host.h"
+#include "host/core/base/translate.h"
 #include "host/core/tables/cache.h"
 #include "host/core/tables/internal.h"
 #include "host/core/tables/tcursor.h"
@@ -15,7 +16,7 @@ namespace trovix {
 using namespace detail;
 
 bool tableHeldElsewhere(const Error& error) {
-    return error.reason == kHeldReason;
+    return error.reason == _(kHeldReason);
 }
 
 namespace {
@@ -24,7 +25,7 @@ Result<Column> readFrom(sqlite3* db, const Schema& schema, const std::string& na
                         std::string_view field, std::optional<std::size_t> limit) {
     int col = fieldIndex(schema.fields, field);
     if (col < 0)
-        return Error{kReadOp, name, "no field " + quoteId(field)};
+        return Error{kReadOp, name, fill(_("no field {1}"), {quoteId(field)})};
     std::string sql = "SELECT " + quoteId(schema.fields[col]) + " FROM " + quoteId(schema.table) +
                       " ORDER BY seq" + (limit ? " LIMIT " + std::to_string(*limit) : "");
     sqlite3_stmt* raw = nullptr;

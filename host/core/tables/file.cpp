@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/core/base/syscalls.h"
+#include "host/core/base/translate.h"
 #include "host/core/paths/dospath.h"
 #include "host/core/paths/host_names.h"
 #include "host/core/system/host.h"
@@ -24,7 +25,7 @@ using namespace detail;
 
 namespace {
 
-constexpr const char* kCreateOp = "Cannot create table";
+constexpr const char* kCreateOp = N_("Cannot create table");
 
 // Plain names stay bare in CREATE TABLE, so the schema reads as typed by hand.
 std::string schemaId(std::string_view name) {
@@ -63,15 +64,15 @@ FileCheck checkFile(const std::string& path) {
         return out;
     }
     if (S_ISLNK(st.st_mode)) {
-        out.problem = "is a symbolic link";
+        out.problem = _("is a symbolic link");
         return out;
     }
     if (S_ISDIR(st.st_mode)) {
-        out.problem = "is a directory";
+        out.problem = _("is a directory");
         return out;
     }
     if (!S_ISREG(st.st_mode)) {
-        out.problem = "not a regular file";
+        out.problem = _("not a regular file");
         return out;
     }
     if (heldForWriting({st.st_dev, st.st_ino})) {
@@ -86,7 +87,7 @@ FileCheck checkFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         // O_NOFOLLOW: the file became a link since it was looked at.
-        out.problem = errno == ELOOP ? "is a symbolic link" : errnoText(errno);
+        out.problem = errno == ELOOP ? _("is a symbolic link") : errnoText(errno);
         return out;
     }
     char h[kSqliteHeaderSize];
@@ -97,7 +98,7 @@ FileCheck checkFile(const std::string& path) {
     out.writeProtected = (st.st_mode & 0222) == 0;
     out.linked = st.st_nlink > 1;
     if (!regular) {
-        out.problem = "not a regular file";
+        out.problem = _("not a regular file");
         return out;
     }
     const std::string_view first(h, got > 0 ? static_cast<std::size_t>(got) : 0);
@@ -131,15 +132,15 @@ Result<std::string> tableFile(const Host& host, std::string_view name) {
     const std::string subject(name);
     auto close = name.size() > 1 && name[0] == ':' ? name.find(':', 1) : std::string_view::npos;
     if (close == std::string_view::npos || close == 1)
-        return Error{kOpenOp, subject, "no alias; a table is named as :Alias:FILE.DB"};
+        return Error{kOpenOp, subject, _("no alias; a table is named as :Alias:FILE.DB")};
     const std::string alias(name.substr(1, close - 1));
     std::string file(name.substr(close + 1));
     auto dir = host.aliasDir(alias);
     if (!dir)
-        return Error{kOpenOp, subject, "the alias " + alias + " is not set"};
+        return Error{kOpenOp, subject, fill(_("the alias {1} is not set"), {alias})};
     if (file.empty() || file == "." || file == ".." ||
         file.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
-        return Error{kOpenOp, subject, "not a table name"};
+        return Error{kOpenOp, subject, _("not a table name")};
     if (file.find('.') == std::string::npos)
         file += ".db";
     std::string found = lookupOnDisk(*dir, file).value_or(file);
@@ -149,24 +150,24 @@ Result<std::string> tableFile(const Host& host, std::string_view name) {
 Status createTable(const std::string& hostFile, const std::vector<std::string>& fields) {
     auto failure = [&](const std::string& why) { return Error{kCreateOp, hostFile, why}; };
     if (fields.empty())
-        return failure("no fields");
+        return failure(_("no fields"));
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].empty() || fields[i].find('\0') != std::string::npos)
-            return failure("a field needs a name");
+            return failure(_("a field needs a name"));
         if (equalsIgnoringCase(fields[i], "seq"))
-            return failure("seq is the table order, not a field");
+            return failure(_("seq is the table order, not a field"));
         for (std::size_t j = 0; j < i; ++j) {
             if (equalsIgnoringCase(fields[i], fields[j]))
-                return failure("field " + fields[i] + " is named twice");
+                return failure(fill(_("field {1} is named twice"), {fields[i]}));
         }
     }
     const std::string base = lastName(hostFile);
     const std::string table = tableNameOf(hostFile);
     if (base.empty() || table.empty())
-        return failure("not a table name");
+        return failure(_("not a table name"));
     struct stat st;
     if (lstat(hostFile.c_str(), &st) == 0)
-        return failure("the file exists");
+        return failure(_("the file exists"));
     const std::string dir = hostFile.substr(0, hostFile.size() - base.size());
 
     // Built under a private name and moved into place without replacing, so
@@ -203,17 +204,17 @@ Status createTable(const std::string& hostFile, const std::vector<std::string>& 
         if (sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             return discard(sqlite3_errmsg(raw));
         if (sqlite3_close(db.release()) != SQLITE_OK)
-            return discard("cannot close the new file");
+            return discard(_("cannot close the new file"));
     }
     if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, hostFile.c_str(), RENAME_NOREPLACE) != 0) {
         int e = errno;
         if (e == EEXIST)
-            return discard("the file exists");
+            return discard(_("the file exists"));
         if (e != EINVAL && e != ENOSYS && e != ENOTSUP)
             return discard(errnoText(e));
         // A file system without RENAME_NOREPLACE: a hard link never replaces.
         if (link(temp.c_str(), hostFile.c_str()) != 0)
-            return discard(errno == EEXIST ? "the file exists" : errnoText(errno));
+            return discard(errno == EEXIST ? _("the file exists") : errnoText(errno));
         unlink(temp.c_str());
     }
     int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

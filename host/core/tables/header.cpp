@@ -2,6 +2,7 @@
 #include "host/core/tables/header.h"
 
 #include "host/core/base/byte_order.h"
+#include "host/core/base/translate.h"
 
 namespace trovix {
 
@@ -38,17 +39,17 @@ std::optional<std::string> tableHeaderProblem(std::string_view first, std::uint6
                                               bool hotJournal) {
     // SQLite would take an empty file for a new database and write to it.
     if (fileSize == 0)
-        return "empty file, not a Trovix table";
+        return _("empty file, not a Trovix table");
     const auto header = readSqliteHeader(first);
     if (!header)
-        return "file is not a database";
+        return _("file is not a database");
     // Reading it would put -wal and -shm files beside it.
     if (header->writeAheadLog())
-        return "not a Trovix table (write-ahead log mode)";
+        return _("not a Trovix table (write-ahead log mode)");
     if (!header->rollbackJournal() || !header->pageSizeValid())
-        return "file is not a database";
+        return _("file is not a database");
     if (header->pagesValid && !hotJournal && header->size() > fileSize)
-        return "file is truncated";
+        return _("file is truncated");
     return std::nullopt;
 }
 

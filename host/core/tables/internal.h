@@ -13,18 +13,19 @@
 #include <vector>
 
 #include "host/core/base/result.h"
+#include "host/core/base/translate.h"
 #include "host/core/tables/sqlite_db.h"
 #include "host/core/tables/tcursor.h"
 
 namespace trovix::detail {
 
-constexpr const char* kOpenOp = "Cannot open table";
-constexpr const char* kReadOp = "Cannot read table";
-constexpr const char* kChangeOp = "Cannot change table";
+constexpr const char* kOpenOp = N_("Cannot open table");
+constexpr const char* kReadOp = N_("Cannot read table");
+constexpr const char* kChangeOp = N_("Cannot change table");
 
 // Why a table call failed when another program holds the table: the
 // status line says which and that nothing was lost.
-constexpr const char* kHeldReason = "another program holds it; its rows were kept";
+constexpr const char* kHeldReason = N_("another program holds it; its rows were kept");
 
 // The reason for the last failure on `db`, in plain words.
 std::string sqliteReason(sqlite3* db);

@@ -58,7 +58,7 @@ SchemaRead readSchema(sqlite3* db, const std::string& table) {
         return sqlFailure(rc);
     entries.reset();
     if (!found) {
-        out.problem = "not a Trovix table: no table " + quoteId(table);
+        out.problem = fill(_("not a Trovix table: no table {1}"), {quoteId(table)});
         return out;
     }
     out.onlyOurTable = entryCount == 1;
@@ -87,9 +87,9 @@ SchemaRead readSchema(sqlite3* db, const std::string& table) {
     if (rc != SQLITE_DONE)
         return sqlFailure(rc);
     if (!seqKey || keys != 1) {
-        out.problem = "not a Trovix table: no column seq INTEGER PRIMARY KEY";
+        out.problem = _("not a Trovix table: no column seq INTEGER PRIMARY KEY");
     } else if (schema.fields.empty()) {
-        out.problem = "not a Trovix table: no fields";
+        out.problem = _("not a Trovix table: no fields");
     } else {
         out.schema = std::move(schema);
     }
@@ -166,9 +166,9 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
     SchemaRead read = readSchema(db->get(), table);
     std::string notOurs;
     if (check.linked)
-        notOurs = "the file has other names (hard links), so it is only read";
+        notOurs = _("the file has other names (hard links), so it is only read");
     else if (read.schema && !read.onlyOurTable)
-        notOurs = "the file holds more than a Trovix table, so it is only read";
+        notOurs = _("the file holds more than a Trovix table, so it is only read");
     if (read.rc == SQLITE_READONLY_ROLLBACK &&
         (!notOurs.empty() || !standsAsOurTable(path, subject, table)))
         return Error{kOpenOp, subject,
@@ -208,7 +208,7 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
 std::string sqliteReason(sqlite3* db) {
     const int rc = sqlite3_errcode(db) & 0xff;
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        return kHeldReason;
+        return _(kHeldReason);
     return sqlite3_errmsg(db);
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "host/core/base/translate.h"
 #include "host/core/system/host.h"
 #include "host/core/tables/cache.h"
 #include "host/core/tables/internal.h"
@@ -284,7 +285,7 @@ std::string TCursor::field(std::string_view name) {
         return {};
     int index = fieldIndex(t.fields, name);
     if (index < 0) {
-        fail(Error{kReadOp, t.subject, "no field " + quoteId(name)});
+        fail(Error{kReadOp, t.subject, fill(_("no field {1}"), {quoteId(name)})});
         return {};
     }
     if (t.at == Impl::At::Pending)
@@ -304,7 +305,7 @@ bool TCursor::setField(std::string_view name, std::string_view value) {
         return refused->op.empty() ? false : fail(*refused);
     int index = fieldIndex(t.fields, name);
     if (index < 0)
-        return fail(Error{kChangeOp, t.subject, "no field " + quoteId(name)});
+        return fail(Error{kChangeOp, t.subject, fill(_("no field {1}"), {quoteId(name)})});
     if (Status s = t.writeField(index, value); !s)
         return fail(t.abort(s.error()));
     return true;

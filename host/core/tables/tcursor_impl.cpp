@@ -4,6 +4,7 @@
 #include <map>
 
 #include "host/core/base/large_blocks.h"
+#include "host/core/base/translate.h"
 #include "host/core/tables/cache.h"
 #include "host/core/tables/internal.h"
 #include "host/core/tables/tcursor_impl.h"
@@ -111,7 +112,7 @@ Status TCursor::Impl::begin() {
         return {};
     auto& active = writers();
     if (auto it = active.find(fileId); it != active.end() && it->second != this)
-        return Error{kChangeOp, subject, "the table is being changed through another cursor"};
+        return Error{kChangeOp, subject, _("the table is being changed through another cursor")};
     if (Status s = exec("BEGIN IMMEDIATE", kChangeOp); !s)
         return s;
     inTxn = true;
@@ -149,8 +150,8 @@ Error TCursor::Impl::abort(Error error) {
     at = At::None;
     blockValid = false;
     txnLost = true;
-    if (error.reason != kHeldReason)
-        error.reason += "; the table keeps its earlier rows";
+    if (error.reason != _(kHeldReason))
+        error.reason = fill(_("{1}; the table keeps its earlier rows"), {error.reason});
     return error;
 }
 
@@ -183,7 +184,7 @@ Status TCursor::Impl::stepAppend(sqlite3_stmt* s, std::int64_t last) {
     // write lock that is the one counted here, unless the table holds rows
     // no cursor of ours knows of.
     if (sqlite3_last_insert_rowid(db.get()) != last)
-        return Error{kChangeOp, subject, "rows were not added at the end of the table"};
+        return Error{kChangeOp, subject, _("rows were not added at the end of the table")};
     return {};
 }
 
@@ -272,7 +273,7 @@ Status TCursor::Impl::run(const std::string& sql, std::int64_t a, std::int64_t b
 Status TCursor::Impl::openGap(std::int64_t after) {
     const std::int64_t span = tailSeq - after;
     if (tailSeq > std::numeric_limits<std::int64_t>::max() / 4)
-        return Error{kChangeOp, subject, "the table order has no room left"};
+        return Error{kChangeOp, subject, _("the table order has no room left")};
     if (Status s =
             run("UPDATE " + table + " SET seq = seq + ?1 WHERE seq > ?2", span + kSeqGap, after);
         !s)
@@ -363,7 +364,7 @@ std::optional<Error> TCursor::Impl::refusesChange() const {
     if (readOnly)
         return Error{kChangeOp, subject, readOnlyReason};
     if (!editMode)
-        return Error{kChangeOp, subject, "the table is not in edit mode"};
+        return Error{kChangeOp, subject, _("the table is not in edit mode")};
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/core/base/result.h"
+#include "host/core/base/translate.h"
 #include "host/core/tables/sqlite_db.h"
 #include "host/core/tables/internal.h"
 #include "host/core/tables/tcursor.h"
@@ -43,7 +44,7 @@ struct TCursor::Impl {
     std::vector<std::string> quotedFields;
     std::pair<dev_t, ino_t> fileId{};
     bool readOnly = false;
-    std::string readOnlyReason = "the file is read-only";
+    std::string readOnlyReason = _("the file is read-only");
     bool editMode = false;
     bool inTxn = false;
     bool txnLost = false;      // a failed change was rolled back; refuse the rest of it
