@@ -99,6 +99,16 @@ TEST_F(LanguagesTest, TheEnvironmentChoosesAsGettextDoes) {
     }
 }
 
+// A host failure on standard error: the operation and the join from the
+// catalogue, the reason from the C library's own German.
+TEST_F(LanguagesTest, AFailureOnStandardErrorIsGermanThroughout) {
+    const std::string none = dir / "none.ini";
+    const Outcome r = run({"--config", none}, {std::string("LANG=") + kGerman});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "trovix: Fehler beim Lesen der Einstellungen " + none +
+                         ": Datei oder Verzeichnis nicht gefunden\n");
+}
+
 // The German help is whole: every paragraph the English has, in German,
 // and the installed README's folder still its last line.
 TEST_F(LanguagesTest, GermanHelpIsWholeAndEndsWithTheReadme) {
