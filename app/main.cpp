@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/display.h"
 #include "app/fast_start.h"
+#include "app/languages.h"
 #include "app/picker.h"
 #include "app/start_dir.h"
 #include "form/keyboard.h"
@@ -97,6 +98,7 @@ std::unique_ptr<QApplication> startToolkit(char** argv, bool screenshot) {
         const app::QtStartGuard starting(argv, screenshot);
         application = std::make_unique<QApplication>(qtArgc, argv);
     }
+    app::useToolkitTranslations(*application);
     QApplication::setApplicationName(QStringLiteral("trovix"));
     QApplication::setApplicationVersion(QStringLiteral(TROVIX_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("trovix"));

@@ -22,6 +22,7 @@ RUN_PACKAGES="
   fonts-liberation
   xdg-utils
   gettext
+  qt6-translations-l10n
 "
 TEST_PACKAGES="
   git

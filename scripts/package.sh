@@ -111,7 +111,7 @@ Architecture: $arch
 Maintainer: $maintainer
 Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 Depends: $depends, qt6-qpa-plugins
-Recommends: xdg-utils, fonts-liberation
+Recommends: xdg-utils, fonts-liberation, qt6-translations-l10n
 Section: utils
 Priority: optional
 Homepage: $(sed -n 's/^TROVIX_HOMEPAGE:STRING=//p' "$build/CMakeCache.txt")

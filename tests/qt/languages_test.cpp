@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTranslator>
+
+#include "app/languages.h"
+#include "host/core/base/translate.h"
 #include "tests/qt/program_runner.h"
+#include "tests/qt/qt_window.h"
+#include "tests/support/guards.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix::testing {
@@ -139,6 +146,34 @@ TEST_F(LanguagesTest, GermanHelpIsWholeAndEndsWithTheReadme) {
             columns += (c & 0xC0) != 0x80;
         EXPECT_LE(columns, 80u) << line;
     }
+}
+
+// The toolkit's own texts (here a field's context menu) follow the
+// catalogue in use: German with it, English without.
+TEST_F(LanguagesTest, TheToolkitSpeaksTheCataloguesLanguage) {
+    ensureApplication();
+    EnvironmentGuard environment{"LANGUAGE", "LC_ALL"};
+    ::unsetenv("LANGUAGE");
+    auto undo = [] { return QCoreApplication::translate("QLineEdit", "&Undo").toStdString(); };
+    ASSERT_EQ(undo(), "&Undo");
+
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    useCatalogues(TROVIX_TEST_BINARY_DIR "/share/locale");
+    EXPECT_EQ(catalogueLanguage(), "");
+    app::useToolkitTranslations(*QCoreApplication::instance());
+    EXPECT_EQ(undo(), "&Undo");
+
+    ::setenv("LC_ALL", kGerman, 1);
+    useCatalogues(TROVIX_TEST_BINARY_DIR "/share/locale");
+    EXPECT_EQ(catalogueLanguage(), "de");
+    app::useToolkitTranslations(*QCoreApplication::instance());
+    EXPECT_EQ(undo(), "&Rückgängig") << "are Qt's translations (qt6-translations-l10n) installed?";
+
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace

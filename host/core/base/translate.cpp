@@ -19,6 +19,18 @@ void useCatalogues(const std::string& localeDir) {
     ::bind_textdomain_codeset(kDomain, "UTF-8");
 }
 
+std::string catalogueLanguage() {
+    // The catalogue's header is the translation of "".
+    const std::string_view header = ::dgettext(kDomain, "");
+    constexpr std::string_view kField = "\nLanguage: ";
+    const std::string lines = "\n" + std::string(header);
+    const std::size_t at = lines.find(kField);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + kField.size();
+    return lines.substr(start, lines.find('\n', start) - start);
+}
+
 const char* _(const char* english) { return ::dgettext(kDomain, english); }
 
 const char* _n(const char* one, const char* many, unsigned long n) {

@@ -14,6 +14,10 @@ namespace trovix {
 // where a catalogue lacks a text, texts stay English.
 void useCatalogues(const std::string& localeDir);
 
+// The language of the catalogue in use ("de"), or "" while texts stay
+// English: what the toolkit's own texts should follow.
+std::string catalogueLanguage();
+
 // The catalogue's text for `english`, or `english` itself when the user's
 // language has none. Mark every text of Trovix's own with it, whole
 // sentences only, so that a translator sees what a part belongs to.
