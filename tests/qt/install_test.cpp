@@ -321,5 +321,26 @@ TEST_F(InstallTest, TheInstalledProgramLoadsTheLibraryBesideItWhereverItIs) {
                   "\n");
 }
 
+// The installed program, moved or not, reads the German catalogue it
+// installed beside itself, not the build tree's.
+TEST_F(InstallTest, TheInstalledProgramSpeaksGermanFromItsOwnCatalogue) {
+    const std::string catalogue = prefix + "/share/locale/de/LC_MESSAGES/trovix.mo";
+    ASSERT_EQ(::access(catalogue.c_str(), R_OK), 0) << catalogue;
+    const std::string moved = dir / "elsewhere";
+    fs::rename(prefix, moved);
+    Launch launch;
+    launch.argv = {moved + "/bin/trovix", "--help"};
+    launch.env = homeEnvironment(dir / "home");
+    launch.env.push_back("LANG=de_DE.UTF-8");
+    launch.outFile = dir / "stdout";
+    launch.errFile = dir / "stderr";
+    const Outcome help = runProgram(launch);
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("Aufruf: trovix ", 0), 0u) << help.out;
+    // Without it, English.
+    fs::remove(moved + "/share/locale/de/LC_MESSAGES/trovix.mo");
+    EXPECT_EQ(runProgram(launch).out.rfind("Usage: trovix ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace trovix::testing

@@ -20,8 +20,9 @@ void useCatalogues(const std::string& localeDir) {
 }
 
 std::string catalogueLanguage() {
-    // The catalogue's header is the translation of "".
-    const std::string_view header = ::dgettext(kDomain, "");
+    // The catalogue's header is the translation of the empty text.
+    static constexpr char kHeaderId[] = "";
+    const std::string_view header = ::dgettext(kDomain, kHeaderId);
     constexpr std::string_view kField = "\nLanguage: ";
     const std::string lines = "\n" + std::string(header);
     const std::size_t at = lines.find(kField);
