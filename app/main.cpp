@@ -21,6 +21,7 @@
 #include "app/display.h"
 #include "app/picker.h"
 #include "app/start_dir.h"
+#include "app/table_view.h"
 #include "form/keyboard.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
@@ -50,6 +51,16 @@ std::string currentDirectory() {
     return buffer.data();
 }
 
+// This program's executable, as the kernel knows it: the table view runs
+// it again, never a trovix found on PATH.
+std::optional<std::string> ownProgram() {
+    std::vector<char> buffer(PATH_MAX);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0)
+        return std::nullopt;
+    return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
 // The installed playwave library lies at a fixed place relative to the
 // program, in the build tree and under an install prefix alike. With the
 // sound turned off there is none, so the library is never loaded.
@@ -58,11 +69,10 @@ std::optional<std::string> playwaveLibrary(const trovix::Settings& settings) {
         return std::nullopt;
     if (settings.playwaveLibrary)
         return settings.playwaveLibrary;
-    std::vector<char> buffer(PATH_MAX);
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0)
+    const std::optional<std::string> self = ownProgram();
+    if (!self)
         return std::nullopt;
-    std::string exe(buffer.data(), static_cast<std::size_t>(n));
+    const std::string& exe = *self;
     const std::string library =
         exe.substr(0, exe.find_last_of('/')) + "/" TROVIX_LIBDIR_REL "/libplaywave.so.1";
     if (::access(library.c_str(), R_OK) != 0)
@@ -177,6 +187,8 @@ int main(int argc, char** argv) {
         std::fputs(app::versionText().c_str(), stdout);
         return 0;
     }
+    if (line.table)
+        return app::runTableView(line, argv, currentDirectory());
 
     // Every other run shows a window, and its text waits for the fonts.
     qt::startFontConfiguration();
@@ -212,6 +224,8 @@ int main(int argc, char** argv) {
         settings.value().drives = withVolumes(settings->drives, readMountedVolumes(kMountTable));
     const std::vector<Error> installFailures = installMissing(*settings);
     Host host(*settings, cwd);
+    if (auto self = ownProgram())
+        host.setProgram(*self);
     std::optional<app::StartDir> start;
     if (line.start) {
         auto resolved = app::resolveStartDir(host, *line.start, cwd);

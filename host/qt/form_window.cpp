@@ -18,7 +18,6 @@
 #include "host/qt/elide.h"
 #include "host/qt/look.h"
 #include "host/qt/page_view.h"
-#include "host/qt/table_window.h"
 
 namespace trovix::qt {
 
@@ -225,22 +224,8 @@ void FormWindow::openDocument(Document kind, const std::string& dosPath) {
                            "this host does not open " + plural});
         return;
     }
-    const auto hostPath = host_.toHost(dosPath);
-    if (!hostPath) {
-        host_.report(Error{"Cannot open table", dosPath, "no drive holds it"});
-        return;
-    }
-    auto document = openTableDocument(*hostPath, dosPath);
-    if (!document) {
-        host_.report(document.error());
-        return;
-    }
-    auto window = TableWindow::open(std::move(document).value(), QString::fromUtf8(dosPath), this);
-    if (!window) {
-        host_.report(window.error());
-        return;
-    }
-    window.value()->show();
+    // A table file is input from anywhere: its view is a process of its own.
+    host_.viewTable(dosPath);
 }
 
 void FormWindow::objectChanged(const engine::Object& object) {

@@ -87,13 +87,27 @@ std::string reasonForKind(ProgramKind kind) {
     return {};
 }
 
-void writeErrno(int fd, int err) {
+// What the children tell the parent on the report pipe before it sees end
+// of file: the program's process id (from the watcher) and, should exec
+// fail, its errno.
+struct ReportRecord {
+    enum Kind : std::int32_t { Pid, Errno };
+    std::int32_t kind;
+    std::int32_t value;
+};
+
+void writeReport(int fd, ReportRecord::Kind kind, int value) {
     // Best effort: should the write fail, the parent sees end of file and
     // takes the start for a success; a child can do nothing better.
+    const ReportRecord record{kind, value};
     ssize_t n;
     do {
-        n = ::write(fd, &err, sizeof err);
+        n = ::write(fd, &record, sizeof record);
     } while (n < 0 && errno == EINTR);
+}
+
+void writeErrno(int fd, int err) {
+    writeReport(fd, ReportRecord::Errno, err);
 }
 
 pid_t forkInChild() {
@@ -150,7 +164,8 @@ void closeAllBut(int a, int b) {
 
 // The watcher, in a child of a threaded process: async-signal-safe calls
 // only. It hands the program's standard error on to ours, keeping its last
-// bytes, tells `outcomeFd` how the first `windowMs` went, and reaps the
+// bytes, tells `outcomeFd` how the first `windowMs` went (a negative
+// `windowMs`: how the program ended, whenever it does), and reaps the
 // program in the end.
 [[noreturn]] void watchProgram(pid_t program, int errFd, int outcomeFd, std::int64_t windowMs) {
     OutcomeRecord record{};
@@ -158,7 +173,8 @@ void closeAllBut(int a, int b) {
 #ifdef SYS_pidfd_open
     pidFd = static_cast<int>(syscall(SYS_pidfd_open, program, 0));
 #endif
-    const std::int64_t deadline = nowMs() + windowMs;
+    const bool toTheEnd = windowMs < 0;
+    const std::int64_t deadline = toTheEnd ? 0 : nowMs() + windowMs;
     bool ended = false;
     int status = 0;
     auto readSome = [&] {
@@ -193,7 +209,7 @@ void closeAllBut(int a, int b) {
         outcomeFd = -1;
     };
     while (errFd >= 0 || !ended) {
-        if (!ended && outcomeFd >= 0 && nowMs() >= deadline) {
+        if (!ended && outcomeFd >= 0 && !toTheEnd && nowMs() >= deadline) {
             report();  // how = 0: still running
             continue;
         }
@@ -211,10 +227,10 @@ void closeAllBut(int a, int b) {
         if (watchExit)
             fds[count++] = pollfd{pidFd, POLLIN, 0};
         int timeout = -1;
-        if (!ended && outcomeFd >= 0)
+        if (!ended && outcomeFd >= 0 && !toTheEnd)
             timeout = static_cast<int>(std::max<std::int64_t>(0, deadline - nowMs()));
         if (!ended && pidFd < 0 && outcomeFd >= 0)
-            timeout = std::min(timeout, 50);  // no pidfd: look now and then
+            timeout = timeout < 0 ? 50 : std::min(timeout, 50);  // no pidfd: look now and then
         if (poll(fds, count, timeout) < 0 && errno != EINTR)
             break;
         if (errFd >= 0 && fds[0].revents != 0)
@@ -273,6 +289,18 @@ ProgramKind classifyProgram(const std::string& hostPath) {
 
 Status launchDetached(const std::string& hostPath, const std::vector<std::string>& args,
                       int* outcome, std::chrono::milliseconds window) {
+    LaunchRequest request;
+    request.window = window;
+    auto launched = launchDetached(hostPath, args, request, outcome != nullptr);
+    if (!launched)
+        return launched.error();
+    if (outcome)
+        *outcome = launched->outcome;
+    return {};
+}
+
+Result<Launched> launchDetached(const std::string& hostPath, const std::vector<std::string>& args,
+                                const LaunchRequest& request, bool watch) {
     auto failure = [&](std::string reason) {
         return Error{"Cannot start", hostPath, std::move(reason)};
     };
@@ -283,6 +311,10 @@ Status launchDetached(const std::string& hostPath, const std::vector<std::string
         if (a.find('\0') != std::string::npos)
             return failure("an argument holds a NUL byte");
     }
+    for (const auto& e : request.environment) {
+        if (e.find('\0') != std::string::npos || e.find('=') == std::string::npos)
+            return failure("an environment entry is not NAME=VALUE");
+    }
 
     // Everything the children need is made here: after fork in a threaded
     // process only async-signal-safe calls are allowed.
@@ -292,6 +324,22 @@ Status launchDetached(const std::string& hostPath, const std::vector<std::string
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // Ours, but for the names the request sets, then the request's.
+    std::vector<char*> envp;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const bool replaced =
+            std::any_of(request.environment.begin(), request.environment.end(),
+                        [&](const std::string& mine) {
+                            const std::size_t eq = mine.find('=');
+                            return entry.size() > eq && entry.compare(0, eq + 1, mine, 0, eq + 1) == 0;
+                        });
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    for (const auto& e : request.environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
 
     struct sigaction defaultAction;
     std::memset(&defaultAction, 0, sizeof defaultAction);
@@ -305,13 +353,13 @@ Status launchDetached(const std::string& hostPath, const std::vector<std::string
     if (pipe2(report, O_CLOEXEC) != 0)
         return failure(reasonForErrno(errno));
     int told[2] = {-1, -1};
-    if (outcome && pipe2(told, O_CLOEXEC) != 0) {
+    if (watch && pipe2(told, O_CLOEXEC) != 0) {
         const int err = errno;
         ::close(report[0]);
         ::close(report[1]);
         return failure(reasonForErrno(err));
     }
-    const std::int64_t windowMs = window.count();
+    const std::int64_t windowMs = request.window ? request.window->count() : -1;
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
 
     // Signals stay blocked across fork so that none of the parent's handlers
@@ -352,7 +400,9 @@ Status launchDetached(const std::string& hostPath, const std::vector<std::string
                 dup2(devNull, STDOUT_FILENO);
                 ::close(devNull);
             }
-            // NOTE: the parent reads `report` until every writer is gone.
+            // NOTE: the parent reads `report` until every writer is gone, so
+            // the process id is there before it sees the end of file.
+            writeReport(report[1], ReportRecord::Pid, static_cast<int>(program));
             ::close(report[1]);
             ::close(err[1]);
             closeAllBut(err[0], told[1]);
@@ -371,7 +421,7 @@ Status launchDetached(const std::string& hostPath, const std::vector<std::string
 #ifdef CLOSE_RANGE_CLOEXEC
         close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 #endif
-        execve(argv[0], argv.data(), environ);
+        execve(argv[0], argv.data(), envp.data());
         writeErrno(report[1], errno);
         _exit(127);
     }
@@ -392,20 +442,29 @@ Status launchDetached(const std::string& hostPath, const std::vector<std::string
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     // End of file means exec succeeded: the write end closed with it.
+    Launched launched;
     int childError = 0;
-    ssize_t n;
-    do {
-        n = ::read(report[0], &childError, sizeof childError);
-    } while (n < 0 && errno == EINTR);
+    for (;;) {
+        ReportRecord record{};
+        ssize_t n;
+        do {
+            n = ::read(report[0], &record, sizeof record);
+        } while (n < 0 && errno == EINTR);
+        if (n != static_cast<ssize_t>(sizeof record))
+            break;
+        if (record.kind == ReportRecord::Pid)
+            launched.pid = record.value;
+        else
+            childError = record.value;
+    }
     ::close(report[0]);
-    if (n == static_cast<ssize_t>(sizeof childError)) {
+    if (childError != 0) {
         if (told[0] >= 0)
             ::close(told[0]);
         return failure(reasonForErrno(childError));
     }
-    if (outcome)
-        *outcome = told[0];
-    return {};
+    launched.outcome = told[0];
+    return launched;
 }
 
 std::optional<EarlyEnd> readEarlyEnd(int outcome) {
