@@ -220,7 +220,7 @@ std::optional<std::string> describeTableEnd(const std::string& dosPath, const Ea
                 tell = true;
                 break;
             default:
-                why = _("The table view of {1} stopped: it was ended by signal {2}");
+                why = _("The table view of {1} stopped: it was ended (signal {2})");
                 part = signal;
                 break;
         }
