@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "host/core/paths/dospath.h"
 #include "host/core/base/result.h"
+#include "host/core/paths/dospath.h"
 
 namespace trovix::qt {
 class TableWindow;

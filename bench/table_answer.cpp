@@ -230,8 +230,8 @@ int main(int argc, char** argv) {
     for (const Case& c : kCases)
         c.make(root + "/" + c.file);
     const std::string config = root + "/host.ini";
-    std::ofstream(config) << "[Drives]\nC=" << root << "\nAutoMount=0\n[Windows]\nDirectory="
-                          << root << "\n";
+    std::ofstream(config) << "[Drives]\nC=" << root
+                          << "\nAutoMount=0\n[Windows]\nDirectory=" << root << "\n";
     auto settings = loadSettings(config, true, root, root, root);
     if (!settings) {
         std::fprintf(stderr, "%s\n", settings.error().message().c_str());

@@ -120,8 +120,8 @@ TEST_F(InstallTest, PutsTheProgramItsLibraryTheMenuEntryAndTheDocuments) {
         EXPECT_NE(table.find(line), std::string::npos) << line;
     }
     // Each type is one shared-mime-info knows, by its name or as an alias.
-    const std::string known = readFile("/usr/share/mime/types") + "\n" +
-                              readFile("/usr/share/mime/aliases");
+    const std::string known =
+        readFile("/usr/share/mime/types") + "\n" + readFile("/usr/share/mime/aliases");
     if (known.size() > 1) {
         const std::size_t types = table.find("\nMimeType=") + 10;
         std::string list = table.substr(types, table.find('\n', types) - types);
@@ -262,6 +262,21 @@ TEST_F(InstallTest, TheAppStreamMetadataIsValidAndNamesThisRelease) {
     }
 }
 
+// The desktop's keys are told where a user looks for keys: --help, the
+// manual page's KEYS and the README's key table.
+TEST_F(InstallTest, TheDesktopsKeysAreInTheHelpTheManualPageAndTheReadme) {
+    const std::string help = run(TROVIX_TEST_BINARY_DIR "/bin/trovix", {"--help"}).out;
+    const std::string man = readFile(prefix + "/share/man/man1/trovix.1");
+    const std::string keys = man.substr(man.find("\n.SH KEYS\n"));
+    const std::string readme = readFile(TROVIX_SOURCE_DIR "/README.md");
+    const std::string table = readme.substr(readme.find("\n## Keyboard\n"));
+    for (const char* key : {"Alt+Home", "Ctrl+L", "Ctrl+H", "Ctrl+Shift+N", "Ctrl+D"}) {
+        EXPECT_NE(help.find(key), std::string::npos) << key;
+        EXPECT_LT(keys.find(std::string("\n.B ") + key + "\n"), keys.find("\n.SH ", 1)) << key;
+        EXPECT_LT(table.find(std::string("\n| ") + key + " |"), table.find("\n## ", 1)) << key;
+    }
+}
+
 TEST_F(InstallTest, TheManualPageIsDatedAndComplete) {
     const std::string man = readFile(prefix + "/share/man/man1/trovix.1");
     // .TH TROVIX 1 "YYYY-MM-DD" "trovix VERSION"
@@ -279,18 +294,16 @@ TEST_F(InstallTest, TheManualPageIsDatedAndComplete) {
                   .find("date=\"" + date + "\""),
               std::string::npos)
         << date;
-    for (const char* option :
-         {"--config", "--start", "--pick", "--dos", "--screenshot", "--table", "--help",
-          "--version"}) {
+    for (const char* option : {"--config", "--start", "--pick", "--dos", "--screenshot", "--table",
+                               "--help", "--version"}) {
         EXPECT_NE(man.find(std::string("\\-\\-") + (option + 2)), std::string::npos) << option;
     }
     for (const char* section : {"\n.SH ENVIRONMENT\n", "\n.SH \"SEE ALSO\"\n",
                                 "\n.SH \"EXIT STATUS\"\n", "\n.SH FILES\n", "\n.SH BUGS\n"}) {
         EXPECT_NE(man.find(section), std::string::npos) << section;
     }
-    for (const char* variable :
-         {"TROVIX_CONFIG", "TROVIX_TABLE_LIMITS", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME",
-          "DISPLAY", "[Sound]"}) {
+    for (const char* variable : {"TROVIX_CONFIG", "TROVIX_TABLE_LIMITS", "XDG_CONFIG_HOME",
+                                 "XDG_DATA_HOME", "HOME", "DISPLAY", "[Sound]"}) {
         EXPECT_NE(man.find(variable), std::string::npos) << variable;
     }
     // Every status the program ends with, each on a line of its own.

@@ -2,7 +2,6 @@
 #include "tests/qt/program_runner.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -136,36 +135,6 @@ std::string onPath(const std::string& name) {
         start = end + 1;
     }
     return "";
-}
-
-XServer::XServer(const std::string& logFile) {
-    int fds[2];
-    if (onPath("Xvfb").empty() || ::pipe(fds) != 0)
-        return;
-    Launch launch;
-    launch.argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                   "-screen",   "0",          "1024x768x24",
-                   "-nolisten", "tcp"};
-    launch.env = {"PATH=/usr/bin:/bin"};
-    launch.errFile = logFile;
-    pid_ = startProgram(launch);
-    ::close(fds[1]);
-    // The server writes its display number once it accepts clients.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(fds[0]);
-    if (!number.empty())
-        display_ = ":" + number;
-}
-
-XServer::~XServer() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        waitForExit(pid_, std::chrono::seconds(10));
-    }
 }
 
 }  // namespace trovix::testing

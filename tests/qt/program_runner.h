@@ -48,19 +48,4 @@ std::string ownLines(const std::string& err);
 // A program found on PATH, or "" when there is none.
 std::string onPath(const std::string& name);
 
-// An Xvfb server on a display number it chooses itself, its messages in
-// `logFile`; display() is empty when none could start.
-class XServer {
-public:
-    explicit XServer(const std::string& logFile);
-    ~XServer();
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 }  // namespace trovix::testing

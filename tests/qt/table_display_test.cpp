@@ -7,6 +7,7 @@
 
 #include "tests/qt/program_runner.h"
 #include "tests/qt/qt_window.h"
+#include "tests/qt/x_server.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix::testing {
@@ -34,14 +35,8 @@ protected:
         sqlite3_close(db);
     }
 
-    Outcome xdotool(std::vector<std::string> args) {
-        Launch launch;
-        launch.argv = {"xdotool"};
-        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
-        launch.env = {"DISPLAY=" + server.display(), "PATH=/usr/bin:/bin"};
-        launch.outFile = dir / "xdotool.out";
-        launch.errFile = dir / "xdotool.err";
-        return runProgram(launch, 20s);
+    Outcome xdotool(const std::vector<std::string>& args) {
+        return xdotoolOn(server.display(), dir.path(), args);
     }
 
     // Opens the table window alone, waits for it, presses `keys` in it (each

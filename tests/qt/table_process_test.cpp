@@ -49,9 +49,9 @@ protected:
 
 // What became of a table view the navigator started.
 struct Watched {
-    bool told = false;              // its end came back within the limit
+    bool told = false;                 // its end came back within the limit
     bool paintedWhileRunning = false;  // the navigator painted while it ran
-    std::string status;             // the status line then
+    std::string status;                // the status line then
 };
 
 class TableProcessTest : public WithTempDir, public QtWindowTest {
@@ -59,8 +59,8 @@ protected:
     static Settings onDriveC(const TempDir& dir) {
         // The view reads the same settings, for the same drives.
         const std::string file = dir.write(
-            "host.ini", "[Drives]\nC=" + dir.path() + "\nAutoMount=0\n[Windows]\nDirectory=" +
-                            dir.mkdir("WIN") + "\n");
+            "host.ini", "[Drives]\nC=" + dir.path() +
+                            "\nAutoMount=0\n[Windows]\nDirectory=" + dir.mkdir("WIN") + "\n");
         auto s = loadSettings(file, true, dir.path(), dir.path(), dir.path());
         EXPECT_TRUE(s.ok()) << (s ? "" : s.error().message());
         return s.ok() ? s.value() : Settings{};
@@ -192,8 +192,7 @@ TEST_F(TableProcessTest, TheProgramTrovixIsThisOneAndItsTableViewIsWatched) {
     dir.write("NOTES.SQLITE", "no SQLite here");
     const Watched w = watch([&] { host.execute("trovix", {"--table", "C:\\NOTES.SQLITE"}); }, 60s);
     EXPECT_TRUE(w.told);
-    EXPECT_EQ(w.status,
-              "Cannot open table C:\\NOTES.SQLITE: neither an SQLite nor a dBASE table");
+    EXPECT_EQ(w.status, "Cannot open table C:\\NOTES.SQLITE: neither an SQLite nor a dBASE table");
 }
 
 }  // namespace

@@ -148,8 +148,9 @@ Status applyTableLimits(const TableLimits& limits) {
     if (Status s = lower(RLIMIT_FSIZE, files, RLIM_INFINITY, "file size"); !s)
         return s;
 
-    const std::string line = "trovix: " + fill(_("The table view needed more than {1} MB"),
-                                               {megabytes(limits.memoryBytes)}) + "\n";
+    const std::string line =
+        "trovix: " +
+        fill(_("The table view needed more than {1} MB"), {megabytes(limits.memoryBytes)}) + "\n";
     outOfMemoryLength = std::min(line.size(), sizeof outOfMemoryLine);
     std::memcpy(outOfMemoryLine, line.data(), outOfMemoryLength);
     std::set_new_handler(outOfMemory);
@@ -202,8 +203,9 @@ std::optional<std::string> describeTableEnd(const std::string& dosPath, const Ea
             std::to_string(end.code) + (name ? std::string(", ") + name : std::string());
         switch (end.code) {
             case SIGXCPU:
-                why = _("The table view of {1} stopped: it used more than {2} seconds of "
-                        "processor time");
+                why =
+                    _("The table view of {1} stopped: it used more than {2} seconds of "
+                      "processor time");
                 part = std::to_string(limits.processorTime.count());
                 break;
             case SIGKILL:

@@ -27,7 +27,7 @@ struct TableLimits {
 // The exit statuses of `trovix --table` beside 0 (the window was closed).
 constexpr int kTableExitNoTable = 1;  // with the reason on standard error
 constexpr int kTableExitUsage = 2;
-constexpr int kTableExitMemory = 3;   // it needed more memory than its limit
+constexpr int kTableExitMemory = 3;  // it needed more memory than its limit
 
 // The environment entry by which the navigator hands its limits to the
 // table process, and the reading of its value (nullptr: the defaults; a

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@
 
 namespace trovix {
 
+class TableCache;
+
 class Host {
 public:
     // `hostWorkingDir` is the process's working directory as a host path.
@@ -28,6 +31,9 @@ public:
     const DriveMap& driveMap() const { return settings_.drives; }
     // Volumes come and go while the host runs.
     void setDrives(DriveMap drives) { settings_.drives = std::move(drives); }
+    // Whether searches deliver names beginning with a dot; the user may
+    // change it while the host runs.
+    void setShowHidden(bool show) { settings_.showHidden = show; }
 
     // The status line. Until a front end sets a reporter, lines go to stderr.
     using Reporter = std::function<void(const std::string& line)>;
@@ -58,9 +64,9 @@ public:
     // Starts a program, never through a shell. `program` is a DOS path, a host
     // path, or a bare name searched in the Windows directory, the system
     // directory, then $PATH; the bare name "trovix" is this program itself
-    // (setProgram), and "trovix --table FILE" runs as viewTable does. Each argument that is a DOS path on a mapped
-    // drive reaches the program as the host path; every argument stays one
-    // argument. A failure is reported on the status line and returned.
+    // (setProgram), and "trovix --table FILE" runs as viewTable does. Each
+    // argument that is a DOS path on a mapped drive reaches the program as
+    // the host path; every argument stays one argument. A failure is reported on the status line and returned.
     // With an event loop, a program that fails within its first seconds
     // (launchWindow) is reported on the status line as a host event, with its
     // status and the last line of its standard error.
@@ -92,7 +98,18 @@ public:
     // Started programs whose first seconds are not told yet.
     std::size_t launchesWatched() const { return launchesWatched_; }
 
+    // What the table path keeps between calls, and its rules (see
+    // host/core/tables/cache.h). The tables make it at its first use, so
+    // that the host needs nothing of them; it goes with the host, after the
+    // cursors opened on the host have closed.
+    TableCache& tableCache() const;
+
 private:
+    struct TableCacheEnd {
+        void (*end)(TableCache*);
+        void operator()(TableCache* cache) const { end(cache); }
+    };
+    mutable std::unique_ptr<TableCache, TableCacheEnd> tableCache_;
     Settings settings_;
     std::string hostWorkingDir_;
     Reporter reporter_;

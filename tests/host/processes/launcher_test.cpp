@@ -319,11 +319,11 @@ TEST_F(Launcher, AProgramThatKeepsRunningIsNotWaitedForAndItsStandardErrorStillC
 TEST_F(Launcher, AProgramWatchedToItsEndIsToldOnlyThenWithItsIdAndEnvironment) {
     const std::string fifo = dir_ / "go";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string program = makeFile(dir_, "view",
-                                         "#!/bin/sh\necho $$ > '" + dir_.path() +
-                                             "/pid'\nread x < '" + fifo +
-                                             "'\necho \"$TROVIX_STUB_LOG $TROVIX_NEW\" >&2\nexit 5\n",
-                                         0755);
+    const std::string program =
+        makeFile(dir_, "view",
+                 "#!/bin/sh\necho $$ > '" + dir_.path() + "/pid'\nread x < '" + fifo +
+                     "'\necho \"$TROVIX_STUB_LOG $TROVIX_NEW\" >&2\nexit 5\n",
+                 0755);
     LaunchRequest request;
     request.window = std::nullopt;
     request.environment = {"TROVIX_STUB_LOG=replaced", "TROVIX_NEW=added"};

@@ -53,7 +53,7 @@ TEST(TableLimits, GoToTheViewThroughItsEnvironmentEntry) {
         {nullptr, defaults.memoryBytes, 300},
         {"", defaults.memoryBytes, 300},
         {"cpu=2", defaults.memoryBytes, 2},
-        {"memory=1048576,cpu=x", 1048576, 300},      // a part that does not read keeps its default
+        {"memory=1048576,cpu=x", 1048576, 300},  // a part that does not read keeps its default
         {"memory=0,cpu=-3,wall=9", defaults.memoryBytes, 300},  // no limit is lifted
         {"memory=99999999999999999999", defaults.memoryBytes, 300},
     };
@@ -176,12 +176,14 @@ TEST(TableEnd, EachWayAViewEndsHasItsWords) {
     const std::vector<Case> cases = {
         {How::Exited, 0, "", std::nullopt},  // closed
         {How::Exited, 0, "trovix: some warning", std::nullopt},
-        {How::Exited, 1, "trovix: Cannot open table C:\\DATA\\BIG.DB: neither an SQLite nor a dBASE table",
+        {How::Exited, 1,
+         "trovix: Cannot open table C:\\DATA\\BIG.DB: neither an SQLite nor a dBASE table",
          "Cannot open table C:\\DATA\\BIG.DB: neither an SQLite nor a dBASE table"},
         {How::Exited, 1, "", "Cannot open table C:\\DATA\\BIG.DB"},
         {How::Exited, 3, "trovix: The table view needed more than 256 MB",
          of + "it needed more than 256 MB"},
-        {How::Exited, 2, "trovix: host.ini:3: bad line", of + "it failed with status 2: host.ini:3: bad line"},
+        {How::Exited, 2, "trovix: host.ini:3: bad line",
+         of + "it failed with status 2: host.ini:3: bad line"},
         {How::Exited, 70, "", of + "it failed with status 70"},
         {How::Signalled, SIGXCPU, "", of + "it used more than 300 seconds of processor time"},
         {How::Signalled, SIGKILL, "", of + "it was killed (signal 9, Killed)"},
