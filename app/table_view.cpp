@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/display.h"
+#include "app/fast_start.h"
 #include "host/core/files/mounts.h"
 #include "host/core/grid/grid.h"
 #include "host/core/processes/table_process.h"
@@ -49,7 +50,7 @@ Result<qt::TableWindow*> openTableAlone(const DriveMap& drives, const std::strin
 }
 
 int runTableView(const CommandLine& line, char** argv, const std::string& cwd) {
-    qt::startFontConfiguration();
+    fast_start::beforeToolkit();
     auto settings = loadSettings(settingsPath(line.config), line.config.has_value(),
                                  homeDirectory(), dataHomeDirectory(), cwd);
     if (!settings) {
@@ -66,10 +67,8 @@ int runTableView(const CommandLine& line, char** argv, const std::string& cwd) {
     starting.reset();
     QApplication::setApplicationName(QStringLiteral("trovix"));
     QGuiApplication::setDesktopFileName(QStringLiteral("trovix-table"));
-    {
-        const qt::FontDatabaseFill fonts;
-        qt::waitForFonts();
-    }
+    const fast_start::WithToolkit fastToolkit;
+    qt::waitForFonts();
     // What Qt needs is in use by now: the limits count what the file costs.
     if (Status limited = applyTableLimits(readTableLimits(std::getenv(kTableLimitsVariable)));
         !limited)
@@ -84,7 +83,7 @@ int runTableView(const CommandLine& line, char** argv, const std::string& cwd) {
         return kTableExitNoTable;
     }
     window.value()->show();
-    return application.exec() == 0 ? 0 : kTableExitNoTable;
+    return application.exec();
 }
 
 }  // namespace trovix::app
