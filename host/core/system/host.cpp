@@ -204,9 +204,8 @@ Status Host::startTableView(std::vector<std::string> args, const std::string& do
     request.environment = {tableLimitsEntry(tableLimits)};
     auto launched = launchDetached(program_, args, request, loop_ != nullptr);
     if (!launched) {
-        Error e = launched.error();
-        e.op = "Cannot open table";
-        e.subject = dos;
+        Error e{"Cannot open table", dos,
+                "the table view " + program_ + " cannot start: " + launched.error().reason};
         report(e);
         return e;
     }
