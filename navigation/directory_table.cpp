@@ -31,9 +31,13 @@ void Methods::pageOpen(EventInfo& eventInfo) {
     }
     dirsTC.close();
 
-    dirsTC.open(std::string(aliasverz) + "files.db");
-    dirsTC.empty();
-    dirsTC.close();
+    // The move's refill replaces the file table in one transaction of its
+    // own; emptying it first would cost a second commit and its syncs.
+    if (!moveFollows) {
+        dirsTC.open(std::string(aliasverz) + "files.db");
+        dirsTC.empty();
+        dirsTC.close();
+    }
 }
 
 void Methods::fillDrivesList() {
