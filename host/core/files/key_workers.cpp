@@ -38,7 +38,7 @@ unsigned KeyWorkers::threadsFor(std::size_t expected) {
     return std::min(kMost, cpus > 1 ? cpus - 1 : 0);
 }
 
-KeyWorkers::KeyWorkers(unsigned threads, Job job) : job_(std::move(job)) {
+KeyWorkers::KeyWorkers(unsigned threads) {
     const int cpu = sched_getcpu();
     for (unsigned i = 0; i < threads; ++i)
         threads_.emplace_back([this, cpu] { work(cpu); });
@@ -54,22 +54,28 @@ KeyWorkers::~KeyWorkers() {
         t.join();
 }
 
-void KeyWorkers::submit(void* chunk) {
+void KeyWorkers::submit(Task task) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(chunk);
+        queue_.push_back(std::move(task));
     }
     more_.notify_one();
+}
+
+void KeyWorkers::forEach(std::size_t count, const std::function<void(std::size_t)>& task) {
+    for (std::size_t i = 0; i < count; ++i)
+        submit([&task, i](CollationKeyWriter&) { task(i); });
+    finish();
 }
 
 bool KeyWorkers::runOne(CollationKeyWriter& writer, std::unique_lock<std::mutex>& lock) {
     if (queue_.empty())
         return false;
-    void* chunk = queue_.front();
+    Task task = std::move(queue_.front());
     queue_.pop_front();
     ++running_;
     lock.unlock();
-    job_(chunk, writer);
+    task(writer);
     lock.lock();
     if (--running_ == 0 && queue_.empty())
         done_.notify_all();
@@ -77,9 +83,10 @@ bool KeyWorkers::runOne(CollationKeyWriter& writer, std::unique_lock<std::mutex>
 }
 
 void KeyWorkers::finish() {
-    CollationKeyWriter writer;
+    if (!callerWriter_)
+        callerWriter_ = std::make_unique<CollationKeyWriter>();
     std::unique_lock lock(mutex_);
-    while (runOne(writer, lock)) {
+    while (runOne(*callerWriter_, lock)) {
     }
     done_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
 }

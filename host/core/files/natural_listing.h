@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,16 +77,25 @@ private:
         bool keyed = false;
     };
     struct Item {
-        std::uint64_t head;   // eight bytes of the key, big-endian, zero-padded
-        std::uint64_t index;  // the name's, in the order added
+        std::uint64_t head;  // eight bytes of the key, big-endian, zero-padded
+        std::uint32_t index;  // the name's, in the order added
+        std::uint16_t keyLength;  // keys of names of at most 255 bytes stay far below 64 KiB
+        std::uint8_t nameLength;
     };
 
     void makeKeys(Chunk& chunk, CollationKeyWriter* writer) const;
-    std::string_view keyOf(std::uint64_t index) const;
-    std::uint64_t headAt(std::uint64_t index, std::size_t depth) const;
+    // Hands the chunk to the threads, its keys the collation's if `collate`.
+    void submitChunk(Chunk& chunk, bool collate);
+    const char* keyData(std::uint32_t index) const;
+    std::uint64_t headAt(const Item& item, std::size_t depth) const;
     // Puts in order a run of items whose keys are equal up to `depth`.
     void sortRun(Item* first, Item* last, std::size_t depth, std::vector<Item>& scratch) const;
-    std::string_view nameAt(std::uint64_t index) const;
+    // Puts in order items sorted by their heads: each run of equal heads.
+    void sortRuns(Item* first, Item* last, std::vector<Item>& scratch) const;
+    // Sorts `items` by head and key, on the threads when there are some.
+    void sortItems(std::vector<Item>& items);
+    std::string_view nameAt(std::uint32_t index) const;
+    void forEach(std::size_t count, const std::function<void(std::size_t)>& task);
 
     std::vector<std::unique_ptr<Chunk>> chunks_;
     std::size_t count_ = 0;
