@@ -338,6 +338,11 @@ void NaturalListing::sort() {
         }
     });
     sortItems(all);
+    // The keys are done with: their room goes before the names are copied.
+    for (auto& chunk : chunks_) {
+        chunk->keys = Bytes();
+        std::vector<std::uint32_t>().swap(chunk->keyEnds);
+    }
 
     // The names move into their order, so that reading them in order runs
     // through memory instead of jumping about it; parts of the list are
