@@ -1,6 +1,8 @@
 // Parsing the program's command line.
 #include "app/command_line.h"
 
+#include "host/core/base/translate.h"
+
 namespace trovix::app {
 
 namespace {
@@ -95,7 +97,7 @@ std::string usage() {
            "  --start DIR        move to DIR after opening (a host path or a DOS path\n"
            "                     such as C:\\DATA\\); a missing DIR moves to its nearest\n"
            "                     existing parent\n"
-           "  --pick             act as a directory picker: OK prints the chosen directory\n"
+           "  --pick             act as a directory picker: OK prints the current directory\n"
            "                     as a host path ending in '/' and exits 0; Exit or closing\n"
            "                     the window prints nothing and exits 1\n"
            "  --dos              with --pick, print the DOS path ending in '\\' instead\n"
@@ -108,6 +110,24 @@ std::string usage() {
            "Backspace or Alt+Up goes up one level, Menu or Shift+F10 opens the item's\n"
            "menu, F5 refreshes, Alt+O is OK, Escape puts back a field's typed text\n"
            "or else is Exit.\n"
+           "\n" +
+           std::string(
+               _("Held down, only the arrows, Page Up and Down, Home, End, Tab and the\n"
+                 "letters typed on a list repeat; every other key acts once per press.\n")) +
+           "\n" +
+           std::string(_("The desktop's keys, wherever the focus is: Alt+Home goes to your home\n"
+                         "directory, Ctrl+L to the chosen path with its text selected, Ctrl+H\n"
+                         "shows or hides hidden files (remembered for the next start),\n"
+                         "Ctrl+Shift+N makes a new folder in the current directory, Ctrl+D\n"
+                         "bookmarks the current directory. The drive list's menu (right button,\n"
+                         "Menu or Shift+F10) holds the places: home, the XDG user directories,\n"
+                         "the GTK bookmarks and the drives.\n")) +
+           "\n" +
+           std::string(
+               _("OK hands back the current directory (the form's Verzeichnis: the one whose\n"
+                 "files are listed, shown beside \"Path:\"). To choose a directory,\n"
+                 "double-click it or press Enter on it, or type it into the chosen path and\n"
+                 "press Enter, then OK; a single click only shows it as the chosen path.\n")) +
            "\n"
            "Settings: [Sound] Enabled = 0 in the settings file silences the start-up sound.\n"
            "\n"

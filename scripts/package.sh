@@ -32,6 +32,21 @@ else
 fi
 package=$out/trovix_${version}_$arch.deb
 
+# One date for everything the build writes (the resource compiler's record
+# of the icons' times, the files in the package): the commit's when built
+# from a checkout, else the release's, so that two checkouts of one commit
+# make the same package byte for byte.
+if SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null) && [ -n "$SOURCE_DATE_EPOCH" ]; then :; else
+  SOURCE_DATE_EPOCH=$(date -u -d "$released 00:00" +%s)
+fi
+export SOURCE_DATE_EPOCH
+# What was built under another date keeps that date: build afresh.
+if [ "$(cat "$out/epoch" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
+  rm -rf "$build"
+  mkdir -p "$out"
+  echo "$SOURCE_DATE_EPOCH" >"$out/epoch"
+fi
+
 # Debian's hardening flags, all of them; CMake reads no CPPFLAGS, so they go
 # with the rest.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -73,6 +88,8 @@ printf 'trovix (%s) %s; urgency=medium\n\n  * Trovix %s for %s.\n\n -- %s  %s\n'
   "$version" "${VERSION_CODENAME:-unstable}" "$upstream" "$PRETTY_NAME" "$maintainer" "$stamp" |
   gzip -9n >"$doc/changelog.Debian.gz"
 gzip -9n "$stage/usr/share/man/man1/trovix.1"
+# Debian compresses documentation of more than a few kilobytes.
+gzip -9n "$doc/README.md"
 
 # Modes as Debian has them, whatever the umask: only the program runs.
 find "$stage" -type d -exec chmod 0755 {} +
@@ -110,9 +127,8 @@ Description: file navigator and directory picker
  the directory chosen with OK.
 EOF
 rm -f "$out"/trovix_*.deb
-# Every file dated at most the release, so that the same source makes the
-# same package.
-SOURCE_DATE_EPOCH=$(date -u -d "$released 00:00" +%s)
-export SOURCE_DATE_EPOCH
+# Every file dated SOURCE_DATE_EPOCH: the install keeps the checkout's own
+# times, which differ from one clone to the next.
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$package" >/dev/null
 echo "$package" >&3

@@ -42,7 +42,7 @@ done <<EOF
 -rw-r--r-- usr/share/man/man1/trovix.1.gz
 -rw-r--r-- usr/share/doc/trovix/copyright
 -rw-r--r-- usr/share/doc/trovix/changelog.Debian.gz
--rw-r--r-- usr/share/doc/trovix/README.md
+-rw-r--r-- usr/share/doc/trovix/README.md.gz
 -rw-r--r-- usr/share/icons/hicolor/scalable/apps/trovix.svg
 -rw-r--r-- usr/share/icons/hicolor/16x16/apps/trovix.png
 -rw-r--r-- usr/share/icons/hicolor/22x22/apps/trovix.png
@@ -104,6 +104,21 @@ grep -q '^E: ' "$work/lintian" && fail "lintian reports errors"
 for tag in $(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/lintian" | sort -u); do
   grep -q "^| \`$tag\` |" README.md || fail "lintian warning $tag is not explained in the README"
 done
+
+# The same commit makes the same package from any checkout: a clone in
+# another directory, built afresh, gives the same bytes. Only a tree without
+# uncommitted changes is what its commit says.
+if [ -z "${1:-}" ]; then
+  if [ -z "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+    git clone -q . "$work/clone"
+    again=$("$work/clone/scripts/package.sh" | tail -n 1)
+    cmp -s "$deb" "$again" || fail "a clone of the same commit builds another package: $(
+      cd "$work" && mkdir -p x y && dpkg-deb -R "$deb" x && dpkg-deb -R "$again" y &&
+        diff -rq x y | head -n 5)"
+  else
+    echo "not compared with a clone's package: the tree has uncommitted changes"
+  fi
+fi
 
 if [ "$failed" -ne 0 ]; then
   echo "$failed checks of $deb failed"

@@ -235,6 +235,21 @@ TEST_F(InstallTest, TheAppStreamMetadataIsValidAndNamesThisRelease) {
     }
 }
 
+// The desktop's keys are told where a user looks for keys: --help, the
+// manual page's KEYS and the README's key table.
+TEST_F(InstallTest, TheDesktopsKeysAreInTheHelpTheManualPageAndTheReadme) {
+    const std::string help = run(TROVIX_TEST_BINARY_DIR "/bin/trovix", {"--help"}).out;
+    const std::string man = readFile(prefix + "/share/man/man1/trovix.1");
+    const std::string keys = man.substr(man.find("\n.SH KEYS\n"));
+    const std::string readme = readFile(TROVIX_SOURCE_DIR "/README.md");
+    const std::string table = readme.substr(readme.find("\n## Keyboard\n"));
+    for (const char* key : {"Alt+Home", "Ctrl+L", "Ctrl+H", "Ctrl+Shift+N", "Ctrl+D"}) {
+        EXPECT_NE(help.find(key), std::string::npos) << key;
+        EXPECT_LT(keys.find(std::string("\n.B ") + key + "\n"), keys.find("\n.SH ", 1)) << key;
+        EXPECT_LT(table.find(std::string("\n| ") + key + " |"), table.find("\n## ", 1)) << key;
+    }
+}
+
 TEST_F(InstallTest, TheManualPageIsDatedAndComplete) {
     const std::string man = readFile(prefix + "/share/man/man1/trovix.1");
     // .TH TROVIX 1 "YYYY-MM-DD" "trovix VERSION"

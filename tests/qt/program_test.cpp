@@ -144,6 +144,50 @@ TEST_F(ProgramTest, VersionNamesTheCopyrightAndLicenceAndHelpWhereToReportBugs) 
               std::string::npos);
 }
 
+// What OK hands back, and how a directory is chosen for it, said alike
+// where a user looks: --help, the manual page and the README. OK hands
+// back the current directory, not the one a click only shows.
+TEST_F(ProgramTest, TheHelpTheManualAndTheReadmeSayWhatOkHandsBack) {
+    // One line of words, however the source wraps or marks them up.
+    auto words = [](const std::string& text) {
+        std::string out;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (text.compare(at, 4, ".BR ") == 0 && (at == 0 || text[at - 1] == '\n')) {
+                at += 3;
+                continue;
+            }
+            if (text[at] == '`')
+                continue;
+            const char ch = text[at] == '\n' ? ' ' : text[at];
+            if (ch == ' ' && (out.empty() || out.back() == ' '))
+                continue;
+            out += ch;
+        }
+        return out;
+    };
+    const Outcome help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::vector<std::pair<std::string, std::string>> places = {
+        {"--help", words(help.out)},
+        {"the manual page", words(readFile(TROVIX_SOURCE_DIR "/app/desktop/trovix.1.in"))},
+        {"the README", words(readFile(TROVIX_SOURCE_DIR "/README.md"))},
+    };
+    for (const auto& [where, text] : places) {
+        SCOPED_TRACE(where);
+        EXPECT_NE(text.find("OK hands back the current directory (the form's Verzeichnis"),
+                  std::string::npos);
+        EXPECT_TRUE(text.find("the directory whose files are listed, shown beside \"Path:\"") !=
+                        std::string::npos ||
+                    text.find("the one whose files are listed, shown beside \"Path:\"") !=
+                        std::string::npos);
+        EXPECT_NE(text.find("To choose a directory, double-click it or press Enter on it, or "
+                            "type it into"),
+                  std::string::npos);
+        EXPECT_NE(text.find("only shows it as the chosen path"), std::string::npos);
+        EXPECT_EQ(text.find("OK prints the chosen directory"), std::string::npos);
+    }
+}
+
 // A display number no X server of this machine answers on.
 std::string unusedDisplay() {
     for (int n = 917;; ++n) {

@@ -18,7 +18,10 @@ constexpr std::size_t kMostNames = 4096;
 
 }  // namespace
 
-DirectoryWatch::DirectoryWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+DirectoryWatch::DirectoryWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0)
+        initError_ = errno;
+}
 
 DirectoryWatch::~DirectoryWatch() {
     if (fd_ >= 0)
@@ -28,13 +31,23 @@ DirectoryWatch::~DirectoryWatch() {
 Status DirectoryWatch::follow(const std::string& hostDir, bool showHidden) {
     stop();
     if (fd_ < 0)
-        return Error{"Cannot watch", hostDir, std::strerror(errno)};
+        return Error{"Cannot watch", hostDir, std::strerror(initError_)};
     wd_ = inotify_add_watch(fd_, hostDir.c_str(), kEvents);
+    watchError_ = wd_ < 0 ? errno : 0;
     if (wd_ < 0)
-        return Error{"Cannot watch", hostDir, std::strerror(errno)};
+        return Error{"Cannot watch", hostDir, std::strerror(watchError_)};
     dir_ = hostDir;
     showHidden_ = showHidden;
     return {};
+}
+
+DirectoryWatch::Unwatched DirectoryWatch::unwatched() const {
+    if (fd_ < 0)
+        return Unwatched::NoInstance;
+    // ENOSPC: the user's watches are all taken; ENOMEM: the kernel's room for them.
+    if (watchError_ == ENOSPC || watchError_ == ENOMEM)
+        return Unwatched::NoWatch;
+    return Unwatched::No;
 }
 
 void DirectoryWatch::stop() {

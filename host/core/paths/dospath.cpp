@@ -143,7 +143,8 @@ std::optional<std::string> dosToHost(const DriveMap& map, std::string_view dos,
 }
 
 std::optional<std::string> hostToDos(const DriveMap& map, std::string_view host) {
-    if (host.empty() || host.front() != '/')
+    // NOTE: as with a DOS path, a NUL would cut the path short.
+    if (host.empty() || host.front() != '/' || host.find('\0') != std::string_view::npos)
         return std::nullopt;
     const std::string path = normaliseHostPath(host);
     const std::pair<const char, std::string>* best = nullptr;

@@ -25,6 +25,9 @@ public:
     const DriveMap& driveMap() const { return settings_.drives; }
     // Volumes come and go while the host runs.
     void setDrives(DriveMap drives) { settings_.drives = std::move(drives); }
+    // Whether searches deliver names beginning with a dot; the user may
+    // change it while the host runs.
+    void setShowHidden(bool show) { settings_.showHidden = show; }
 
     // The status line. Until a front end sets a reporter, lines go to stderr.
     using Reporter = std::function<void(const std::string& line)>;

@@ -182,15 +182,26 @@ std::string dataHomeDirectory() {
     return normaliseHostPath(data);
 }
 
+std::string configHomeDirectory() {
+    std::string config = envOrEmpty("XDG_CONFIG_HOME");
+    if (config.empty() || config.front() != '/')
+        config = homeDirectory() + "/.config";
+    return normaliseHostPath(config);
+}
+
+std::string stateHomeDirectory() {
+    std::string state = envOrEmpty("XDG_STATE_HOME");
+    if (state.empty() || state.front() != '/')
+        state = homeDirectory() + "/.local/state";
+    return normaliseHostPath(state);
+}
+
 std::string settingsPath(const std::optional<std::string>& commandLineConfig) {
     if (commandLineConfig)
         return *commandLineConfig;
     if (std::string env = envOrEmpty("TROVIX_CONFIG"); !env.empty())
         return env;
-    std::string config = envOrEmpty("XDG_CONFIG_HOME");
-    if (config.empty() || config.front() != '/')
-        config = homeDirectory() + "/.config";
-    return normaliseHostPath(config + "/trovix/host.ini");
+    return configHomeDirectory() + "/trovix/host.ini";
 }
 
 Result<Settings> parseSettings(std::string_view text, const std::string& fileName,
