@@ -47,13 +47,13 @@ std::vector<std::string> rowsOf(const std::string& file, const char* table, cons
         sqlite3_close(db);
         return out;
     }
-    const std::string sql =
-        std::string("SELECT ") + field + " FROM " + table + " ORDER BY seq";
+    const std::string sql = std::string("SELECT ") + field + " FROM " + table + " ORDER BY seq";
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            out.emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+            out.emplace_back(text ? text : "",
+                             static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
         }
     }
     sqlite3_finalize(st);
@@ -82,8 +82,8 @@ Place preparePlace(const Context& ctx, const std::string& base, const std::strin
     p.ini = dir + "/host.ini";
     std::ofstream(p.ini) << "[Drives]\nC = " << ctx.root << "/c\nW = " << win
                          << "\nAutoMount = 0\n[Aliases]\nOstrel = " << p.tables
-                         << "\n[Windows]\nDirectory = " << win
-                         << "\nSystemDirectory = " << win << "/system\n[Sound]\nEnabled = 0\n";
+                         << "\n[Windows]\nDirectory = " << win << "\nSystemDirectory = " << win
+                         << "/system\n[Sound]\nEnabled = 0\n";
     return p;
 }
 
@@ -94,9 +94,9 @@ struct Runner {
     explicit Runner(const Context& c) : ctx(c) {
         const std::string home = ctx.root + "/outside-home";
         mkdir(home.c_str(), 0755);
-        options.env = {"QT_QPA_PLATFORM=offscreen", "HOME=" + home,
+        options.env = {"QT_QPA_PLATFORM=offscreen",           "HOME=" + home,
                        "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
-                       "XDG_STATE_HOME=" + home + "/state", "XDG_CACHE_HOME=" + home + "/cache"};
+                       "XDG_STATE_HOME=" + home + "/state",   "XDG_CACHE_HOME=" + home + "/cache"};
         options.discardOut = true;
         options.discardErr = true;
     }
@@ -125,9 +125,9 @@ bool tablesHold(const std::vector<std::string>& dirs, const std::vector<std::str
         return false;
     if (!naturalOrder)
         return true;
-    return std::is_sorted(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-        return naturalLess(a, b);
-    });
+    return std::is_sorted(
+        files.begin(), files.end(),
+        [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
 }
 
 }  // namespace
@@ -166,8 +166,8 @@ std::vector<Row> outsideCase(const Context& ctx, const std::vector<OutsideFixtur
             std::fprintf(stderr, "outside %s %s on %s...\n", formatCount(f.n).c_str(),
                          f.realistic ? "realistic" : "ASCII", kind.c_str());
             const Place p = preparePlace(ctx, base, "outside-" + label);
-            const int reps = (f.n <= 200000 ? 9 : 5) * ctx.repeatScale;
-            std::vector<double> trovix, floor;
+            const int reps = (f.n <= 200000 ? 15 : 5) * ctx.repeatScale;
+            std::vector<double> trovix, floor, ratios;
             bool ok = true;
             for (int r = 0; r <= reps; ++r) {
                 // Each start is timed over the tables the same start left,
@@ -178,9 +178,9 @@ std::vector<Row> outsideCase(const Context& ctx, const std::vector<OutsideFixtur
                 runner.trovix(p, f.dos);
                 const double td = runner.trovix(p, f.dos);
                 if (r == 0)
-                    ok = ok && tablesHold(rowsOf(p.tables + "/DIRS.DB", "dirs", "directory"),
-                                          rowsOf(p.tables + "/files.db", "files", "Files"), f,
-                                          true);
+                    ok =
+                        ok && tablesHold(rowsOf(p.tables + "/DIRS.DB", "dirs", "directory"),
+                                         rowsOf(p.tables + "/files.db", "files", "Files"), f, true);
                 runner.floor(p, empty, emptyDos);
                 const double fe = runner.floor(p, empty, emptyDos);
                 runner.floor(p, f.hostDir, f.dos);
@@ -191,12 +191,16 @@ std::vector<Row> outsideCase(const Context& ctx, const std::vector<OutsideFixtur
                 if (r > 0) {
                     trovix.push_back(td - te);
                     floor.push_back(fd - fe);
+                    ratios.push_back((td - te) / (fd - fe));
                 }
             }
             removeTree(base + "/outside-" + label);
             Row row{std::string("outside, ") + (f.realistic ? "realistic" : "ASCII") + ", " + kind,
                     formatCount(f.n), median(trovix), median(floor)};
             row.ok = ok;
+            // Each repetition's pair ran moments apart: the median of their
+            // ratios holds when the machine's speed drifts between pairs.
+            row.ratio = median(ratios);
             row.target = f.realistic && f.n < 1000000 ? 1.0 : 0.85;
             rows.push_back(row);
         }

@@ -39,48 +39,57 @@ private:
 };
 
 const char* const kWords[] = {
-    "report",   "Report",      "notes",     "Meeting notes", "invoice",   "Invoice",  "budget",
-    "draft",    "final",       "backup",    "photo",         "Photo",     "letter",   "contract",
-    "summary",  "presentation", "thesis",   "chapter",       "README",    "setup",    "config",
-    "data",     "export",      "holiday",   "Holiday",       "birthday",  "project",  "Project",
-    "todo",     "minutes",     "taxes",     "statement",     "receipt",   "recording", "track",
-    "song",     "Movie",       "episode",   "lecture",       "slides",    "paper",    "manual",
-    "CV",       "menu",        "plan",      "map",           "list",      "Old",      "new",
-    "copy",     "Family",      "kids",      "garden",        "car",       "house",    "work",
-    "school",   "Music",       "video",     "Documents",     "misc",      "archive",  "Archive",
-    "Q3",       "v2",          "client A",  "client B",      "team",      "Berlin",   "Paris"};
+    "report",  "Report",       "notes",    "Meeting notes", "invoice",  "Invoice",   "budget",
+    "draft",   "final",        "backup",   "photo",         "Photo",    "letter",    "contract",
+    "summary", "presentation", "thesis",   "chapter",       "README",   "setup",     "config",
+    "data",    "export",       "holiday",  "Holiday",       "birthday", "project",   "Project",
+    "todo",    "minutes",      "taxes",    "statement",     "receipt",  "recording", "track",
+    "song",    "Movie",        "episode",  "lecture",       "slides",   "paper",     "manual",
+    "CV",      "menu",         "plan",     "map",           "list",     "Old",       "new",
+    "copy",    "Family",       "kids",     "garden",        "car",      "house",     "work",
+    "school",  "Music",        "video",    "Documents",     "misc",     "archive",   "Archive",
+    "Q3",      "v2",           "client A", "client B",      "team",     "Berlin",    "Paris"};
 
 // Words of other scripts and accented Latin, written as UTF-8.
 const char* const kOtherWords[] = {
-    "r\xc3\xa9sum\xc3\xa9",                  // résumé
-    "R\xc3\xa9sum\xc3\xa9",                  // Résumé
-    "donn\xc3\xa9""es",                      // données
+    "r\xc3\xa9sum\xc3\xa9",  // résumé
+    "R\xc3\xa9sum\xc3\xa9",  // Résumé
+    "donn\xc3\xa9"
+    "es",                                                // données
     "\xd0\xb4\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5",  // данные
     "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82",          // Отчёт
     "\xd1\x84\xd0\xbe\xd1\x82\xd0\xbe",                  // фото
-    "Stra\xc3\x9f""e",                       // Straße
-    "Gr\xc3\xb6\xc3\x9f""e",                 // Größe
-    "\xc3\x9c""bersicht",                    // Übersicht
-    "Caf\xc3\xa9",                           // Café
-    "caf\xc3\xa9",                           // café
-    "na\xc3\xafve",                          // naïve
-    "fa\xc3\xa7""ade",                       // façade
-    "ma\xc3\xb1""ana",                       // mañana
-    "S\xc3\xa3o Paulo",                      // São Paulo
-    "Z\xc3\xbcrich",                         // Zürich
+    "Stra\xc3\x9f"
+    "e",  // Straße
+    "Gr\xc3\xb6\xc3\x9f"
+    "e",  // Größe
+    "\xc3\x9c"
+    "bersicht",      // Übersicht
+    "Caf\xc3\xa9",   // Café
+    "caf\xc3\xa9",   // café
+    "na\xc3\xafve",  // naïve
+    "fa\xc3\xa7"
+    "ade",  // façade
+    "ma\xc3\xb1"
+    "ana",                                               // mañana
+    "S\xc3\xa3o Paulo",                                  // São Paulo
+    "Z\xc3\xbcrich",                                     // Zürich
     "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1",  // Ελλάδα
-    "\xe5\x86\x99\xe7\x9c\x9f",              // 写真
-    "\xc5\x81\xc3\xb3""d\xc5\xba",           // Łódź
-    "cr\xc3\xa8me br\xc3\xbbl\xc3\xa9""e",   // crème brûlée
-    "sm\xc3\xb6rg\xc3\xa5""sbord",           // smörgåsbord
-    "\xc3\x84rger",                          // Ärger
-    "Dvo\xc5\x99\xc3\xa1k",                  // Dvořák
-    "\xc3\xa9t\xc3\xa9",                     // été
+    "\xe5\x86\x99\xe7\x9c\x9f",                          // 写真
+    "\xc5\x81\xc3\xb3"
+    "d\xc5\xba",  // Łódź
+    "cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
+    "e",  // crème brûlée
+    "sm\xc3\xb6rg\xc3\xa5"
+    "sbord",                 // smörgåsbord
+    "\xc3\x84rger",          // Ärger
+    "Dvo\xc5\x99\xc3\xa1k",  // Dvořák
+    "\xc3\xa9t\xc3\xa9",     // été
 };
 
-const char* const kExtensions[] = {".pdf",  ".jpg", ".JPG", ".png", ".docx", ".xlsx",
-                                   ".txt",  ".odt", ".mp3", ".mp4", ".csv",  ".zip",
-                                   ".tar.gz", ".md", ".c",  ".py",  ".html", ".doc"};
+const char* const kExtensions[] = {".pdf",    ".jpg", ".JPG", ".png", ".docx", ".xlsx",
+                                   ".txt",    ".odt", ".mp3", ".mp4", ".csv",  ".zip",
+                                   ".tar.gz", ".md",  ".c",   ".py",  ".html", ".doc"};
 
 std::string digits(int value, int width) {
     char buf[16];

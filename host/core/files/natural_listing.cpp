@@ -188,8 +188,8 @@ void NaturalListing::sortRun(Item* first, Item* last, std::size_t depth,
                              std::vector<Item>& scratch) const {
     // Keys that end within these eight bytes come first (each is a prefix
     // of the others), shorter ones first; equal keys go by the names' bytes.
-    Item* rest = std::partition(
-        first, last, [&](const Item& item) { return item.keyLength <= depth + 8; });
+    Item* rest =
+        std::partition(first, last, [&](const Item& item) { return item.keyLength <= depth + 8; });
     std::sort(first, rest, [&](const Item& a, const Item& b) {
         if (a.keyLength != b.keyLength)
             return a.keyLength < b.keyLength;

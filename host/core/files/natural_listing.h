@@ -77,8 +77,8 @@ private:
         bool keyed = false;
     };
     struct Item {
-        std::uint64_t head;  // eight bytes of the key, big-endian, zero-padded
-        std::uint32_t index;  // the name's, in the order added
+        std::uint64_t head;       // eight bytes of the key, big-endian, zero-padded
+        std::uint32_t index;      // the name's, in the order added
         std::uint16_t keyLength;  // keys of names of at most 255 bytes stay far below 64 KiB
         std::uint8_t nameLength;
     };
