@@ -291,7 +291,9 @@ void Form::openItem(Object& list, long row) {
     Object* items = list.listObject();
     if (closed_ || !items || row < 1 || row > items->list().count())
         return;
-    items->list().setSelection(row);
+    // The first click of a double-click selects the item and clicks it, so
+    // that what a click shows (an instruction, a chosen path) is of this one.
+    selectAndClick(*items, row);
     dispatch(EventKind::MouseDouble, *routeTarget(items));
 }
 

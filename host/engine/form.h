@@ -368,8 +368,8 @@ public:
     Status setTypedCommand(std::string_view field, TypedCommand command);
     // Where right-clicks and the Menu key get their menus.
     void setMenus(MenuSource menus) { menus_ = std::move(menus); }
-    // As a double-click on item `row` of the list would: selects it, then
-    // its field's mouseDouble.
+    // As a double-click on item `row` of the list would: selects it and
+    // clicks it when it was not selected, then its field's mouseDouble.
     void openItem(Object& list, long row);
 
     // The keyboard. An unknown name in the map is an Error. Keys on a list

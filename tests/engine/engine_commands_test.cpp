@@ -237,9 +237,15 @@ TEST_F(CommandsTest, ARightPressOffersTheItemsMenuAndSelectsNothing) {
 }
 
 TEST_F(CommandsTest, OpenItemIsTheDoubleClickOnThatItem) {
+    // Its first click selects the item and clicks it; on the selected item
+    // there is nothing to select.
     form_->openItem(form_->object("pathsList"), 3);
     EXPECT_EQ(form_->object("pathsList").list().selection(), 3);
-    EXPECT_THAT(log_, ElementsAre("pathsListBox.newValue", "pathsListBox.mouseDouble"));
+    EXPECT_THAT(log_, ElementsAre("pathsListBox.newValue", "pathsListBox.mouseClick",
+                                  "pathsListBox.mouseDouble"));
+    log_.clear();
+    form_->openItem(form_->object("pathsList"), 3);
+    EXPECT_THAT(log_, ElementsAre("pathsListBox.mouseDouble"));
     log_.clear();
     form_->openItem(form_->object("pathsList"), 4);  // no such item
     EXPECT_THAT(log_, IsEmpty());

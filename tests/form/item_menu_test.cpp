@@ -139,6 +139,38 @@ TEST_F(ItemMenus, CopiesGiveTheDosAndTheHostPath) {
     }
 }
 
+// The menu acts on the file it was opened on, whichever file was selected
+// before: Open opens that one, the copies name that one.
+TEST_F(ItemMenus, EachEntryActsOnTheFileTheMenuWasOpenedOnNotTheSelectedOne) {
+    const std::string hostile = "a b;$(touch x) 'q'.txt";
+    struct Case {
+        std::string selected, menuOn;
+    };
+    for (const Case& c : {Case{"README.TXT", hostile}, Case{hostile, "README.TXT"}}) {
+        SCOPED_TRACE("selected " + c.selected + ", menu on " + c.menuOn);
+        h.clickItem("Dateilist", c.selected);
+        ASSERT_EQ(h.object("Dateilist").list().value(), c.selected);
+        const long row = rowOf("Dateilist", c.menuOn);
+        const std::string dos = "C:\\DATA\\" + c.menuOn;
+
+        h.frontEnd.copied.clear();
+        for (const char* copy : {"Copy DOS path", "Copy host path"}) {
+            h.frontEnd.choose = copy;
+            h.rightClick("Dateilist", row);
+        }
+        EXPECT_EQ(h.frontEnd.copied, (Rows{dos, h.cRoot + "/DATA/" + c.menuOn}));
+
+        h.launched.clear();
+        h.frontEnd.choose = "Open";
+        h.rightClick("Dateilist", row);
+        using Launched = FormHarness::Launched;
+        EXPECT_EQ(
+            h.launched,
+            (std::vector<Launched>{{h.winDir + "/xdg-open", {h.cRoot + "/DATA/" + c.menuOn}}}));
+        EXPECT_EQ(h.value("Anleitung"), "To start the file " + c.menuOn + " Doubleclick it!");
+    }
+}
+
 TEST_F(ItemMenus, TheDesktopOpensTheFileOrTheDirectoryAsOneArgument) {
     const std::string hostile = "a b;$(touch x) 'q'.txt";
     h.frontEnd.choose = "Open with default application";

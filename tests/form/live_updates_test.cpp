@@ -372,6 +372,89 @@ TEST_F(LiveLists, WithoutInotifyTheLineSaysOnceThatF5ReadsTheListsAgain) {
     }
 }
 
+// The end of a burst is shown even when its last change comes while a
+// refresh waits for a method: the shown directory removed last, or removed
+// and made again, ends as that change alone ends, and the lists follow
+// what comes after.
+TEST(LiveBurst, ALastChangeThatComesWhileARefreshWaitsIsShown) {
+    struct Watched {
+        Watched() : h("WORK") {
+            h.dir.mkdir("c/DATA/SUB");
+            h.dir.write("c/DATA/SUB/inner.txt", "i");
+            h.setDirsRows({"C:\\DATA\\"});
+            h.useEventLoop();
+            form::FormOptions options;
+            options.events = &h.loop;
+            h.start(options);
+            live = h.trovix->liveUpdates();
+            live->spacing = std::chrono::milliseconds(100);  // the order matters here, not the pace
+            h.doubleClickItem("pathsList", "C:\\DATA\\");
+            h.doubleClickItem("pathsList", "C:\\DATA\\SUB\\");
+        }
+        // Until what the change set going has run its course.
+        bool settled() {
+            return h.runUntil([&] { return !live->busy(); });
+        }
+        FormHarness h;
+        form::LiveUpdates* live = nullptr;
+    };
+    struct Case {
+        const char* what;
+        bool again;
+        std::function<void(FormHarness&)> last;
+    };
+    const std::vector<Case> cases = {
+        {"removed", false,
+         [](FormHarness& h) { std::filesystem::remove_all(h.cRoot + "/DATA/SUB"); }},
+        {"removed and made again", true,
+         [](FormHarness& h) {
+             std::filesystem::remove_all(h.cRoot + "/DATA/SUB");
+             h.dir.write("c/DATA/SUB/again.txt", "a");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Watched alone;
+        c.last(alone.h);
+        ASSERT_TRUE(alone.h.runUntil([&] { return alone.live->busy(); }));
+        ASSERT_TRUE(alone.settled());
+        ASSERT_TRUE(alone.h.lastStatus() != "" || has(alone.h.items("Dateilist"), "again.txt"))
+            << "the change alone shows nothing";
+
+        Watched burst;
+        // As a method waiting for a message box does, this one runs the
+        // event loop: the burst's first change waits for it to end, and
+        // the last comes and is read meanwhile.
+        burst.h.form().hostEvent([&] {
+            burst.h.dir.write("c/DATA/SUB/first.txt", "f");
+            ASSERT_TRUE(burst.h.runUntil([&] { return burst.live->refreshWaiting(); }));
+            c.last(burst.h);
+            // inotify queues its news before the call that made them returns.
+            burst.h.loop.runOnce(std::chrono::milliseconds(0));
+        });
+        ASSERT_TRUE(burst.settled());
+        EXPECT_EQ(burst.h.lastStatus(), alone.h.lastStatus());
+        EXPECT_EQ(burst.h.value("Verzeichnis"), alone.h.value("Verzeichnis"));
+        auto followed = [](Watched& w) {
+            const std::string dir = w.live->following();
+            return dir.empty() ? dir : dir.substr(w.h.cRoot.size());
+        };
+        EXPECT_EQ(followed(burst), followed(alone));
+
+        // A directory made again is followed in its turn: what comes into
+        // it later shows.
+        if (!c.again)
+            continue;
+        for (Watched* w : {&alone, &burst}) {
+            SCOPED_TRACE(w == &alone ? "alone" : "after the burst");
+            EXPECT_EQ(w->h.value("Verzeichnis"), "C:\\DATA\\SUB\\");
+            EXPECT_TRUE(has(w->h.items("Dateilist"), "again.txt"));
+            w->h.dir.write("c/DATA/SUB/later.txt", "l");
+            EXPECT_TRUE(w->h.runUntil([&] { return has(w->h.items("Dateilist"), "later.txt"); }));
+        }
+    }
+}
+
 // Showing the tables' own directory: a refresh writes its tables there,
 // which is no change of its entries, so it does not refresh again.
 TEST(LiveTables, ARefreshOfTheTablesDirectoryIsNotAChangeOfIt) {

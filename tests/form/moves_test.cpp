@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                   FormHarness& h = t.h;
                   h.frontEnd.choose = "Open";
                   h.rightClick("pathsList", 3);
-              }},
+              },
+              // Open on an entry not selected is its double-click, first click and all.
+              "C:\\DATA\\SUB\\", true},
         Route{"TypedPath", [](GoneEntry& t) { t.typeAndEnter("C:\\DATA\\SUB\\"); }},
         Route{"TypedHostPath", [](GoneEntry& t) { t.typeAndEnter(t.h.cRoot + "/DATA/SUB"); },
               "HOST/DATA/SUB"},

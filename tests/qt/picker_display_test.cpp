@@ -124,7 +124,11 @@ protected:
     std::function<void(const std::string&)> clickOn(const std::string& object) {
         return [this, object](const std::string& window) {
             const QPoint at = centreOf(object);
-            xdotool({"mousemove", "--sync", "--window", window, std::to_string(at.x()),
+            // No --sync: it waits until the pointer leaves where it was,
+            // 15 s in vain when it is there already (a second start clicks
+            // where the first did). The server takes the move before the
+            // click that follows it on the same connection.
+            xdotool({"mousemove", "--window", window, std::to_string(at.x()),
                      std::to_string(at.y()), "click", "1"});
         };
     }
@@ -137,7 +141,10 @@ protected:
     }
 
     TempDir dir;
-    XServer server{dir / "xvfb.log"};
+    // -noreset: the pointer stays where the last program left it, as it
+    // does anyway wherever another client keeps the server from resetting,
+    // so that the tests take as long everywhere.
+    XServer server{dir / "xvfb.log", {"-noreset"}};
     std::string data, config;
 };
 

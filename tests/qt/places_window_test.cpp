@@ -66,17 +66,20 @@ protected:
             if (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
         });
+        // The waiting timer holds the poll; the poll itself only a weak
+        // reference, so nothing is left behind once it has run.
         auto poll = std::make_shared<std::function<void()>>();
-        *poll = [this, inside, poll] {
+        std::weak_ptr<std::function<void()>> again = poll;
+        *poll = [this, inside, again] {
             QWidget* w = QApplication::activePopupWidget();
             if (!w)
                 w = QApplication::activeModalWidget();
             if (w)
                 inside(*w);
-            else
-                QTimer::singleShot(5, &bound, *poll);
+            else if (auto self = again.lock())
+                QTimer::singleShot(5, &bound, [self] { (*self)(); });
         };
-        QTimer::singleShot(0, &bound, *poll);
+        QTimer::singleShot(0, &bound, [poll] { (*poll)(); });
     }
 
     ApplicationGuard app;

@@ -2,6 +2,7 @@
 #include "host/core/desktop/bookmarks.h"
 
 #include "host/core/paths/dospath.h"
+#include "host/core/paths/host_names.h"
 #include "host/core/text/text.h"
 #include "host/core/text/unicode.h"
 
@@ -140,10 +141,8 @@ std::vector<Bookmark> parseBookmarks(std::string_view text) {
 std::string bookmarkLabel(const Bookmark& bookmark) {
     if (!bookmark.label.empty())
         return bookmark.label;
-    const std::size_t slash = bookmark.path.find_last_of('/');
-    if (slash == std::string::npos || slash + 1 == bookmark.path.size())
-        return bookmark.path;
-    return bookmark.path.substr(slash + 1);
+    std::string name = lastName(bookmark.path);
+    return name.empty() ? bookmark.path : name;
 }
 
 std::optional<std::string> withBookmarkAdded(std::string_view text, const std::string& path) {

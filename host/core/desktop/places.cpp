@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "host/core/desktop/user_dirs.h"
+#include "host/core/paths/host_names.h"
 #include "host/core/system/settings.h"
 #include "host/core/system/user_file.h"
 
@@ -14,9 +15,10 @@ namespace {
 // Both files hold a line per directory; a larger one is not what it says.
 constexpr std::size_t kLargestDesktopFile = 1024 * 1024;
 
+// The last name of a path; the whole path where it ends in '/', as "/" does.
 std::string nameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
+    std::string name = lastName(path);
+    return name.empty() ? path : name;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/core/base/syscalls.h"
+
 namespace trovix {
 
 namespace {
@@ -77,9 +79,7 @@ void DirectoryWatch::read() {
         return;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = retryInterrupted([&] { return ::read(fd_, buffer, sizeof buffer); });
         if (n <= 0)
             return;
         for (ssize_t at = 0; at < n;) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "host/core/system/settings.h"
 
 namespace trovix {
+
+class TableCache;
 
 class Host {
 public:
@@ -78,7 +81,18 @@ public:
     // Started programs whose first seconds are not told yet.
     std::size_t launchesWatched() const { return launchesWatched_; }
 
+    // What the table path keeps between calls, and its rules (see
+    // host/core/tables/cache.h). The tables make it at its first use, so
+    // that the host needs nothing of them; it goes with the host, after the
+    // cursors opened on the host have closed.
+    TableCache& tableCache() const;
+
 private:
+    struct TableCacheEnd {
+        void (*end)(TableCache*);
+        void operator()(TableCache* cache) const { end(cache); }
+    };
+    mutable std::unique_ptr<TableCache, TableCacheEnd> tableCache_;
     Settings settings_;
     std::string hostWorkingDir_;
     Reporter reporter_;

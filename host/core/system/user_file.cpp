@@ -2,7 +2,6 @@
 // it is cut short.
 #include "host/core/system/user_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/core/base/syscalls.h"
 #include "host/core/base/translate.h"
 
 namespace trovix {
@@ -32,59 +32,25 @@ Status makeParents(const std::string& path) {
     return {};
 }
 
-bool writeAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        content.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 }  // namespace
 
 Result<std::optional<std::string>> readUserFile(const std::string& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+    FileText file = readRegularFile(path, limit);
+    switch (file.error) {
+        case 0:
+            return std::optional<std::string>(std::move(file.text));
+        case ENOENT:
+        case ENOTDIR:
             return std::optional<std::string>();
-        return failed("Cannot read", path, errno);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return failed("Cannot read", path, err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Error{"Cannot read", path, _("it is not a regular file")};
-    }
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            return failed("Cannot read", path, err);
-        }
-        if (text.size() + static_cast<std::size_t>(n) > limit) {
-            ::close(fd);
+        case EISDIR:
+        case EINVAL:
+            return Error{"Cannot read", path, _("it is not a regular file")};
+        case EFBIG:
             return Error{"Cannot read", path,
                          fill(_("it is larger than {1} bytes"), {std::to_string(limit)})};
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
+        default:
+            return failed("Cannot read", path, file.error);
     }
-    ::close(fd);
-    return std::optional<std::string>(std::move(text));
 }
 
 Status replaceUserFile(const std::string& path, std::string_view content, mode_t newMode) {
@@ -108,7 +74,7 @@ Status replaceUserFile(const std::string& path, std::string_view content, mode_t
     if (fd < 0)
         return failed("Cannot write", target, errno);
     const mode_t mode = exists ? (st.st_mode & 07777) : newMode;
-    bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, content.data(), content.size()) && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && written) {
         written = false;
