@@ -15,16 +15,12 @@ Error bad(const std::string& reason) {
 
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
-    std::optional<std::string> positional;
+    std::vector<std::string> positionals;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         if (optionsEnded || option == "-" || option.rfind("-", 0) != 0) {
-            if (positional)
-                return bad(fill(_("one directory at most, not both {1} and {2}"), {*positional, option}));
-            if (option.empty())
-                return bad(_("the directory argument is empty"));
-            positional = option;
+            positionals.push_back(option);
             continue;
         }
         if (option == "--") {
@@ -62,6 +58,8 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
             done = value(line.start);
         else if (option == "--screenshot")
             done = value(line.screenshot);
+        else if (option == "--table")
+            done = value(line.table);
         else if (option == "--pick")
             done = flag(line.pick);
         else if (option == "--dos")
@@ -74,6 +72,29 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
             done = bad(fill(_("unknown option {1}"), {option}));
         if (!done)
             return done.error();
+    }
+    // What a lone argument is depends on --table, which may come after it.
+    if (positionals.size() > 1)
+        return bad(fill(line.table ? _("one table at most, not both {1} and {2}")
+                                   : _("one directory at most, not both {1} and {2}"),
+                        {positionals[0], positionals[1]}));
+    std::optional<std::string> positional;
+    if (!positionals.empty()) {
+        if (positionals[0].empty())
+            return bad(line.table ? _("the table argument is empty")
+                                  : _("the directory argument is empty"));
+        positional = positionals[0];
+    }
+    if (line.table) {
+        const char* other = line.start        ? "--start"
+                            : line.pick       ? "--pick"
+                            : line.dos        ? "--dos"
+                            : line.screenshot ? "--screenshot"
+                                              : nullptr;
+        if (other)
+            return bad(fill(_("option --table opens a table window alone, not with {1}"), {other}));
+        line.tableName = positional;
+        return line;
     }
     if (positional) {
         if (line.start)
@@ -91,7 +112,8 @@ std::string usage() {
     std::string text;
     for (const char* paragraph : {
              _("Usage: trovix [--config FILE] [--start DIR] [--pick [--dos]] [--screenshot FILE]\n"
-               "              [--help] [--version] [DIR]\n"),
+               "              [--help] [--version] [DIR]\n"
+               "       trovix [--config FILE] --table FILE [TABLE]\n"),
              _("A file navigator and directory picker. A lone DIR is --start DIR.\n"),
          })
         text += std::string(paragraph) + "\n";
@@ -106,6 +128,9 @@ std::string usage() {
                "                     the window prints nothing and exits 1\n"),
              _("  --dos              with --pick, print the DOS path ending in '\\' instead\n"),
              _("  --screenshot FILE  open the form, write the window to FILE as PNG and exit\n"),
+             _("  --table FILE       open FILE, an SQLite or dBASE table, in a table window\n"
+               "                     alone (TABLE: the table or view of it to show); the\n"
+               "                     run ends when the window is closed\n"),
              _("  --help             show this help and exit\n"),
              _("  --version          show the version and exit\n"),
          })
@@ -130,10 +155,14 @@ std::string usage() {
                "double-click it or press Enter on it, or type it into the chosen path and\n"
                "press Enter, then OK; a single click only shows it as the chosen path.\n"),
              _("Settings: [Sound] Enabled = 0 in the settings file silences the start-up sound.\n"),
+             _("Keys in a table window: Ctrl+C copies, Ctrl+F finds, F5 reads the file\n"
+               "again, Escape or Ctrl+W closes it.\n"),
              _("Exit status: 0 on success, 1 when the picker is closed without a choice,\n"
                "the screenshot cannot be written or the display goes away, 2 for a bad\n"
                "command line, settings file or start directory, or no usable display,\n"
-               "70 for an internal error.\n"),
+               "70 for an internal error. With --table: 0 when the window is closed, 1\n"
+               "when FILE is no table (the reason on standard error), 2 for a bad command\n"
+               "line, 3 when the view needed more memory than its limit.\n"),
          })
         text += "\n" + std::string(paragraph);
     // NOTE: the installed README's folder stays the last line: the package

@@ -19,6 +19,7 @@
 #include "app/languages.h"
 #include "app/picker.h"
 #include "app/start_dir.h"
+#include "app/table_view.h"
 #include "form/keyboard.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
@@ -125,16 +126,24 @@ Result<std::optional<app::StartDir>> startDir(const Host& host, const app::Comma
     return std::optional<app::StartDir>{*resolved};
 }
 
-// The folder the running program lies in: what it installed beside itself
-// lies at fixed places relative to it, in the build tree and under an
-// install prefix alike.
-std::optional<std::string> programDirectory() {
+// This program's executable, as the kernel knows it: the table view runs
+// it again, never a trovix found on PATH.
+std::optional<std::string> ownProgram() {
     std::vector<char> buffer(PATH_MAX);
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n <= 0)
         return std::nullopt;
-    std::string exe(buffer.data(), static_cast<std::size_t>(n));
-    return exe.substr(0, exe.find_last_of('/'));
+    return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+// The folder the running program lies in: what it installed beside itself
+// lies at fixed places relative to it, in the build tree and under an
+// install prefix alike.
+std::optional<std::string> programDirectory() {
+    const std::optional<std::string> self = ownProgram();
+    if (!self)
+        return std::nullopt;
+    return self->substr(0, self->find_last_of('/'));
 }
 
 // Trovix's own texts in the user's language, from the catalogues installed
@@ -237,6 +246,8 @@ int main(int argc, char** argv) {
     const app::CommandLine& line = *parsed;
     if (line.help || line.version)
         return printInfo(line);
+    if (line.table)
+        return app::runTableView(line, argv, currentDirectory());
     const bool screenshot = line.screenshot.has_value();
 
     app::fast_start::beforeToolkit();  // every other run shows a window
@@ -253,6 +264,8 @@ int main(int argc, char** argv) {
     const DriveMap configuredDrives = addMountedVolumes(settings.value());
     const std::vector<Error> installFailures = installMissing(*settings);
     Host host(*settings, cwd);
+    if (auto self = ownProgram())
+        host.setProgram(*self);
     const auto start = startDir(host, line, cwd);
     if (!start)
         return failed(start.error().message(), kExitUsage);

@@ -65,6 +65,9 @@ public:
     // typed path, one level up, F5, a menu, a place, the command line. A
     // move that moveRefusal refuses changes nothing and says why: false.
     bool doubleClickPathEntry(const std::string& entry);
+    // The page's open empties the file table, unless a move follows that
+    // refills it.
+    void emptyFileTable();
     // The one rule of every move: why the directory `dos` (with or without
     // its final '\') cannot be entered, as a status line naming it by
     // `named`, or nothing. A move enters only a directory that exists, on a

@@ -137,7 +137,16 @@ void TrovixForm::openAndMoveTo(const std::string& dosDir) {
     methods_->moveFollows = true;
     form_->open();
     methods_->moveFollows = false;
-    moveTo(dosDir);
+    std::string entry = dosDir;
+    if (entry.empty() || entry.back() != '\\') {
+        entry += '\\';
+    }
+    TableEventScope move;
+    // A move refused (the directory went meanwhile) leaves the file table
+    // as the open would have.
+    if (!methods_->doubleClickPathEntry(entry)) {
+        methods_->emptyFileTable();
+    }
 }
 
 void TrovixForm::refresh() {

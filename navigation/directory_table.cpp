@@ -14,6 +14,14 @@ void Methods::pageOpen(EventInfo& eventInfo) {
     fillDrivesList();
     openDirectoryTable();
 
+    // The move's refill replaces the file table in one transaction of its
+    // own; emptying it first would cost a second commit and its syncs.
+    if (!moveFollows) {
+        emptyFileTable();
+    }
+}
+
+void Methods::emptyFileTable() {
     dirsTC.open(std::string(aliasverz) + "files.db");
     dirsTC.empty();
     dirsTC.close();

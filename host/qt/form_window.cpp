@@ -20,7 +20,6 @@
 #include "host/qt/elide.h"
 #include "host/qt/look.h"
 #include "host/qt/page_view.h"
-#include "host/qt/table_window.h"
 
 namespace trovix::qt {
 
@@ -239,22 +238,8 @@ void FormWindow::openDocument(Document kind, const std::string& dosPath) {
                                  _("this host does not open libraries")});
         return;
     }
-    const auto hostPath = host_.toHost(dosPath);
-    if (!hostPath) {
-        host_.report(Error{N_("Cannot open table"), dosPath, _("no drive holds it")});
-        return;
-    }
-    auto document = openTableDocument(*hostPath, dosPath);
-    if (!document) {
-        host_.report(document.error());
-        return;
-    }
-    auto window = TableWindow::open(std::move(document).value(), QString::fromUtf8(dosPath), this);
-    if (!window) {
-        host_.report(window.error());
-        return;
-    }
-    window.value()->show();
+    // A table file is input from anywhere: its view is a process of its own.
+    host_.viewTable(dosPath);
 }
 
 void FormWindow::objectChanged(const engine::Object& object) {

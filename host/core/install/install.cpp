@@ -103,6 +103,10 @@ std::string defaultWinIni() {
         "[Extensions]\n";
     for (const char* t : types)
         ini += std::string(t) + "=xdg-open ^." + t + "\n";
+    // SQLite files by their other names open in the table view, as a .DB
+    // does: "trovix" is this program itself.
+    for (const char* t : {"sqlite", "sqlite3", "db3"})
+        ini += std::string(t) + "=trovix --table ^." + t + "\n";
     return ini;
 }
 

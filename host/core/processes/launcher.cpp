@@ -86,10 +86,24 @@ std::string reasonForKind(ProgramKind kind) {
     return {};
 }
 
-void writeErrno(int fd, int err) {
+// What the children tell the parent on the report pipe before it sees end
+// of file: the program's process id (from the watcher) and, should exec
+// fail, its errno.
+struct ReportRecord {
+    enum Kind : std::int32_t { Pid, Errno };
+    std::int32_t kind;
+    std::int32_t value;
+};
+
+void writeReport(int fd, ReportRecord::Kind kind, int value) {
     // Best effort: should the write fail, the parent sees end of file and
     // takes the start for a success; a child can do nothing better.
-    writeAll(fd, &err, sizeof err);
+    const ReportRecord record{kind, value};
+    writeAll(fd, &record, sizeof record);
+}
+
+void writeErrno(int fd, int err) {
+    writeReport(fd, ReportRecord::Errno, err);
 }
 
 pid_t forkInChild() {
@@ -134,7 +148,8 @@ void closeAllBut(int a, int b) {
 
 // The watcher, in a child of a threaded process: async-signal-safe calls
 // only. It hands the program's standard error on to ours, keeping its last
-// bytes, tells `outcomeFd` how the first `windowMs` went, and reaps the
+// bytes, tells `outcomeFd` how the first `windowMs` went (a negative
+// `windowMs`: how the program ended, whenever it does), and reaps the
 // program in the end.
 [[noreturn]] void watchProgram(pid_t program, int errFd, int outcomeFd, std::int64_t windowMs) {
     OutcomeRecord record{};
@@ -142,7 +157,8 @@ void closeAllBut(int a, int b) {
 #ifdef SYS_pidfd_open
     pidFd = static_cast<int>(syscall(SYS_pidfd_open, program, 0));
 #endif
-    const std::int64_t deadline = nowMs() + windowMs;
+    const bool toTheEnd = windowMs < 0;
+    const std::int64_t deadline = toTheEnd ? 0 : nowMs() + windowMs;
     bool ended = false;
     int status = 0;
     auto readSome = [&] {
@@ -175,7 +191,7 @@ void closeAllBut(int a, int b) {
         outcomeFd = -1;
     };
     while (errFd >= 0 || !ended) {
-        if (!ended && outcomeFd >= 0 && nowMs() >= deadline) {
+        if (!ended && outcomeFd >= 0 && !toTheEnd && nowMs() >= deadline) {
             report();  // how = 0: still running
             continue;
         }
@@ -192,10 +208,10 @@ void closeAllBut(int a, int b) {
         if (watchExit)
             fds[count++] = pollfd{pidFd, POLLIN, 0};
         int timeout = -1;
-        if (!ended && outcomeFd >= 0)
+        if (!ended && outcomeFd >= 0 && !toTheEnd)
             timeout = static_cast<int>(std::max<std::int64_t>(0, deadline - nowMs()));
         if (!ended && pidFd < 0 && outcomeFd >= 0)
-            timeout = std::min(timeout, 50);  // no pidfd: look now and then
+            timeout = timeout < 0 ? 50 : std::min(timeout, 50);  // no pidfd: look now and then
         if (poll(fds, count, timeout) < 0 && errno != EINTR)
             break;
         if (errFd >= 0 && fds[0].revents != 0)
@@ -224,13 +240,28 @@ void closeAllBut(int a, int b) {
 // nothing may be allocated.
 struct ChildStart {
     ChildStart(const std::string& hostPath, const std::vector<std::string>& args,
-               std::chrono::milliseconds window)
-        : windowMs(window.count()) {
+               const LaunchRequest& request)
+        : windowMs(request.window ? request.window->count() : -1) {
         argv.reserve(args.size() + 2);
         argv.push_back(const_cast<char*>(hostPath.c_str()));
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        // Ours, but for the names the request sets, then the request's.
+        for (char** e = environ; e && *e; ++e) {
+            const std::string_view entry(*e);
+            const bool replaced = std::any_of(
+                request.environment.begin(), request.environment.end(),
+                [&](const std::string& mine) {
+                    const std::size_t eq = mine.find('=');
+                    return entry.size() > eq && entry.compare(0, eq + 1, mine, 0, eq + 1) == 0;
+                });
+            if (!replaced)
+                envp.push_back(*e);
+        }
+        for (const auto& e : request.environment)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
         std::memset(&defaultAction, 0, sizeof defaultAction);
         defaultAction.sa_handler = SIG_DFL;
         sigemptyset(&defaultAction.sa_mask);
@@ -238,12 +269,13 @@ struct ChildStart {
     }
 
     std::vector<char*> argv;  // the program's, ending in nullptr
+    std::vector<char*> envp;  // its environment, ending in nullptr
     struct sigaction defaultAction;
     sigset_t none;
-    int report[2] = {-1, -1};  // exec's errno to the parent; end of file: it ran
+    int report[2] = {-1, -1};  // the program's id and exec's errno; end of file: it ran
     int told[2] = {-1, -1};    // the watcher's outcome, when asked for
     int devNull = -1;          // the program's standard input and output
-    std::int64_t windowMs;
+    std::int64_t windowMs;     // negative: tell only of the end
 };
 
 // The program itself, in the watcher's child: the dispositions and mask
@@ -262,7 +294,7 @@ struct ChildStart {
 #ifdef CLOSE_RANGE_CLOEXEC
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 #endif
-    execve(start.argv[0], start.argv.data(), environ);
+    execve(start.argv[0], start.argv.data(), start.envp.data());
     writeErrno(start.report[1], errno);
     _exit(127);
 }
@@ -302,7 +334,9 @@ struct ChildStart {
         dup2(start.devNull, STDOUT_FILENO);
         ::close(start.devNull);
     }
-    // NOTE: the parent reads `report` until every writer is gone.
+    // NOTE: the parent reads `report` until every writer is gone, so the
+    // program's id is there before it sees the end of file.
+    writeReport(start.report[1], ReportRecord::Pid, static_cast<int>(program));
     ::close(start.report[1]);
     ::close(err[1]);
     closeAllBut(err[0], start.told[1]);
@@ -344,6 +378,18 @@ ProgramKind classifyProgram(const std::string& hostPath) {
 
 Status launchDetached(const std::string& hostPath, const std::vector<std::string>& args,
                       int* outcome, std::chrono::milliseconds window) {
+    LaunchRequest request;
+    request.window = window;
+    auto launched = launchDetached(hostPath, args, request, outcome != nullptr);
+    if (!launched)
+        return launched.error();
+    if (outcome)
+        *outcome = launched->outcome;
+    return {};
+}
+
+Result<Launched> launchDetached(const std::string& hostPath, const std::vector<std::string>& args,
+                                const LaunchRequest& request, bool watch) {
     auto failure = [&](std::string reason) {
         return Error{N_("Cannot start"), hostPath, std::move(reason)};
     };
@@ -354,10 +400,14 @@ Status launchDetached(const std::string& hostPath, const std::vector<std::string
         if (a.find('\0') != std::string::npos)
             return failure(_("an argument holds a NUL byte"));
     }
-    ChildStart start(hostPath, args, window);
+    for (const auto& e : request.environment) {
+        if (e.find('\0') != std::string::npos || e.find('=') == std::string::npos)
+            return failure("an environment entry is not NAME=VALUE");
+    }
+    ChildStart start(hostPath, args, request);
     if (pipe2(start.report, O_CLOEXEC) != 0)
         return failure(reasonForErrno(errno));
-    if (outcome && pipe2(start.told, O_CLOEXEC) != 0) {
+    if (watch && pipe2(start.told, O_CLOEXEC) != 0) {
         const int err = errno;
         ::close(start.report[0]);
         ::close(start.report[1]);
@@ -389,18 +439,27 @@ Status launchDetached(const std::string& hostPath, const std::vector<std::string
     int status = 0;
     retryInterrupted([&] { return waitpid(child, &status, 0); });
     // End of file means exec succeeded: the write end closed with it.
+    Launched launched;
     int childError = 0;
-    const ssize_t n =
-        retryInterrupted([&] { return ::read(start.report[0], &childError, sizeof childError); });
+    for (;;) {
+        ReportRecord record{};
+        const ssize_t n =
+            retryInterrupted([&] { return ::read(start.report[0], &record, sizeof record); });
+        if (n != static_cast<ssize_t>(sizeof record))
+            break;
+        if (record.kind == ReportRecord::Pid)
+            launched.pid = record.value;
+        else
+            childError = record.value;
+    }
     ::close(start.report[0]);
-    if (n == static_cast<ssize_t>(sizeof childError)) {
+    if (childError != 0) {
         if (start.told[0] >= 0)
             ::close(start.told[0]);
         return failure(reasonForErrno(childError));
     }
-    if (outcome)
-        *outcome = start.told[0];
-    return {};
+    launched.outcome = start.told[0];
+    return launched;
 }
 
 std::optional<EarlyEnd> readEarlyEnd(int outcome) {

@@ -303,7 +303,16 @@ bool TCursor::setField(std::string_view name, std::string_view value) {
     Impl& t = *impl_;
     if (auto refused = t.refusesChange())
         return refused->op.empty() ? false : fail(*refused);
-    int index = fieldIndex(t.fields, name);
+    // A refill names its field as the table spells it, row after row: an
+    // exact match spares comparing ignoring case (SQLite's column names
+    // differ in more than case, so it is the same field).
+    int index = -1;
+    for (std::size_t i = 0; i < t.fields.size() && index < 0; ++i) {
+        if (t.fields[i] == name)
+            index = static_cast<int>(i);
+    }
+    if (index < 0)
+        index = fieldIndex(t.fields, name);
     if (index < 0)
         return fail(Error{kChangeOp, t.subject, fill(_("no field {1}"), {quoteId(name)})});
     if (Status s = t.writeField(index, value); !s)
