@@ -8,6 +8,7 @@
 
 #include "app/display.h"
 #include "app/fast_start.h"
+#include "host/core/base/translate.h"
 #include "host/core/files/mounts.h"
 #include "host/core/grid/grid.h"
 #include "host/core/processes/table_process.h"
@@ -42,7 +43,8 @@ Result<qt::TableWindow*> openTableAlone(const DriveMap& drives, const std::strin
             return name == *table || name == *table + " (view)";
         });
         if (found == names.end())
-            return Error{"Cannot open table", dosPath, "it holds no table named " + *table};
+            return Error{N_("Cannot open table"), dosPath,
+                         fill(_("it holds no table named {1}"), {*table})};
         index = static_cast<int>(found - names.begin());
     }
     return qt::TableWindow::open(std::move(document).value(), QString::fromStdString(dosPath),

@@ -402,7 +402,7 @@ Result<Launched> launchDetached(const std::string& hostPath, const std::vector<s
     }
     for (const auto& e : request.environment) {
         if (e.find('\0') != std::string::npos || e.find('=') == std::string::npos)
-            return failure("an environment entry is not NAME=VALUE");
+            return failure(_("an environment entry is not NAME=VALUE"));
     }
     ChildStart start(hostPath, args, request);
     if (pipe2(start.report, O_CLOEXEC) != 0)

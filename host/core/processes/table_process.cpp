@@ -73,7 +73,7 @@ std::size_t dataInUse() {
 Status lower(int resource, rlim_t wanted, rlim_t hard, const char* what) {
     rlimit now{};
     if (::getrlimit(resource, &now) != 0)
-        return Error{"Cannot limit", what, std::strerror(errno)};
+        return Error{N_("Cannot limit"), _(what), std::strerror(errno)};
     rlimit next = now;
     if (next.rlim_max == RLIM_INFINITY || hard < next.rlim_max)
         next.rlim_max = hard;
@@ -82,7 +82,7 @@ Status lower(int resource, rlim_t wanted, rlim_t hard, const char* what) {
     if (next.rlim_cur > next.rlim_max)
         next.rlim_cur = next.rlim_max;
     if (::setrlimit(resource, &next) != 0)
-        return Error{"Cannot limit", what, std::strerror(errno)};
+        return Error{N_("Cannot limit"), _(what), std::strerror(errno)};
     return {};
 }
 
@@ -135,17 +135,17 @@ TableLimits readTableLimits(const char* value) {
 
 Status applyTableLimits(const TableLimits& limits) {
     // A file made to crash the view leaves no core file behind.
-    if (Status s = lower(RLIMIT_CORE, 0, 0, "core files"); !s)
+    if (Status s = lower(RLIMIT_CORE, 0, 0, N_("core files")); !s)
         return s;
     // Past the soft limit SIGXCPU ends the process; the hard one is a
     // backstop should that signal be held.
     const auto seconds = static_cast<rlim_t>(limits.processorTime.count());
-    if (Status s = lower(RLIMIT_CPU, seconds, seconds + 5, "processor time"); !s)
+    if (Status s = lower(RLIMIT_CPU, seconds, seconds + 5, N_("processor time")); !s)
         return s;
     // A write past it fails with EFBIG instead of ending the process.
     ::signal(SIGXFSZ, SIG_IGN);
     const auto files = static_cast<rlim_t>(limits.fileBytes);
-    if (Status s = lower(RLIMIT_FSIZE, files, RLIM_INFINITY, "file size"); !s)
+    if (Status s = lower(RLIMIT_FSIZE, files, RLIM_INFINITY, N_("file size")); !s)
         return s;
 
     const std::string line =
@@ -160,7 +160,7 @@ Status applyTableLimits(const TableLimits& limits) {
     // thread stacks) and not the libraries and fonts mapped from files, as
     // RLIMIT_AS would.
     const auto memory = static_cast<rlim_t>(dataInUse() + limits.memoryBytes);
-    if (Status s = lower(RLIMIT_DATA, memory, RLIM_INFINITY, "memory"); !s)
+    if (Status s = lower(RLIMIT_DATA, memory, RLIM_INFINITY, N_("memory")); !s)
         return s;
 #endif
     return {};

@@ -190,7 +190,7 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
 Status Host::viewTable(std::string_view dos) {
     const auto hostPath = toHost(dos);
     if (!hostPath) {
-        Error e{"Cannot open table", std::string(dos), "no drive holds it"};
+        Error e{N_("Cannot open table"), std::string(dos), _("no drive holds it")};
         report(e);
         return e;
     }
@@ -199,7 +199,7 @@ Status Host::viewTable(std::string_view dos) {
 
 Status Host::startTableView(std::vector<std::string> args, const std::string& dos) {
     if (program_.empty()) {
-        Error e{"Cannot open table", dos, "the table view's program is not known"};
+        Error e{N_("Cannot open table"), dos, _("the table view's program is not known")};
         report(e);
         return e;
     }
@@ -211,8 +211,9 @@ Status Host::startTableView(std::vector<std::string> args, const std::string& do
     request.environment = {tableLimitsEntry(tableLimits)};
     auto launched = launchDetached(program_, args, request, loop_ != nullptr);
     if (!launched) {
-        Error e{"Cannot open table", dos,
-                "the table view " + program_ + " cannot start: " + launched.error().reason};
+        Error e{N_("Cannot open table"), dos,
+                fill(_("the table view {1} cannot start: {2}"),
+                     {program_, launched.error().reason})};
         report(e);
         return e;
     }
