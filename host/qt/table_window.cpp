@@ -35,11 +35,12 @@ QString flattened(QString text) {
 }  // namespace
 
 Result<TableWindow*> TableWindow::open(std::unique_ptr<TableDocument> document,
-                                       const QString& dosPath, QWidget* parent) {
+                                       const QString& dosPath, QWidget* parent,
+                                       std::optional<int> table) {
     auto* window = new TableWindow(std::move(document), dosPath, parent);
     Status first = Error{"Cannot open table", dosPath.toStdString(), "it holds no table"};
     const int tables = static_cast<int>(window->document_->tableNames().size());
-    for (int i = 0; i < tables; ++i) {
+    for (int i = table.value_or(0); i < (table ? *table + 1 : tables); ++i) {
         first = window->showTable(i);
         if (first) {
             window->chooser_->setCurrentIndex(i);
@@ -140,14 +141,25 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
             findNext(find_->text());
     });
     connect(find_, &QLineEdit::returnPressed, this, [this] { findNext(find_->text()); });
-    auto* close =
-        new QShortcut(QKeySequence(Qt::Key_Escape), find_, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(close, &QShortcut::activated, this, [this] {
+    // Escape closes the search when in it, else the window: one shortcut,
+    // since two on one key would each wait for the other.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!find_->hasFocus()) {
+            close();
+            return;
+        }
         findBar_->hide();
         findNote_.clear();
         updateFoot();
         view_->setFocus();
     });
+    auto* closeKey = new QShortcut(this);
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        closeKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeKey->setKeys(closeKeys);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
     view_->viewport()->installEventFilter(this);
     resize(640, 400);
 }
