@@ -106,7 +106,7 @@ lintian --fail-on none --suppress-tags-from-file /dev/null "$deb" >"$work/lintia
 cat "$work/lintian"
 grep -q '^E: ' "$work/lintian" && fail "lintian reports errors"
 for tag in $(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/lintian" | sort -u); do
-  grep -q "^| \`$tag\` |" README.md || fail "lintian warning $tag is not explained in the README"
+  grep -q "^| \`$tag\` |" docs/development.md || fail "lintian warning $tag is not explained in docs/development.md"
 done
 
 # The same commit makes the same package from any checkout: a clone in
