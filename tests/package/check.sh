@@ -76,6 +76,8 @@ done
 "$work/root/usr/bin/trovix" --version | head -n 1 | grep -qx "trovix $upstream" || fail "--version"
 "$work/root/usr/bin/trovix" --help | tail -n 1 | grep -q '/usr/share/doc/trovix' ||
   fail "--help does not name the installed README"
+LANGUAGE= LC_ALL=de_DE.UTF-8 "$work/root/usr/bin/trovix" --help | head -n 1 | grep -q '^Aufruf: trovix ' ||
+  fail "the unpacked program does not speak German from its own catalogue"
 mkdir -p "$work/home"
 if ! env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u TROVIX_CONFIG \
   HOME="$work/home" TROVIX_SHOW_LIBRARIES=1 "$work/root/usr/bin/trovix" --screenshot "$work/shot.png" 2>"$work/err"; then
