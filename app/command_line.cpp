@@ -174,7 +174,8 @@ std::string usage() {
 }
 
 std::string versionText() {
-    return "trovix " TROVIX_VERSION "\n"
+    return "trovix " TROVIX_VERSION
+           "\n"
            "Copyright (C) " TROVIX_COPYRIGHT_YEAR " the Trovix authors\n" +
            std::string(_("License: MIT <https://opensource.org/licenses/MIT>\n"
                          "This is free software: you are free to change and redistribute it.\n"

@@ -63,9 +63,10 @@ Result<StartDir> resolveStartDir(const Host& host, const std::string& given,
     StartDir start;
     start.dos = withFinalSeparator(host.toDos(at).value_or(*asked));
     if (at != hostPath) {
-        start.note = fill(exists(hostPath) ? _("Start directory {1} is not a directory; showing {2}")
-                                           : _("Start directory {1} does not exist; showing {2}"),
-                          {given, start.dos});
+        start.note =
+            fill(exists(hostPath) ? _("Start directory {1} is not a directory; showing {2}")
+                                  : _("Start directory {1} does not exist; showing {2}"),
+                 {given, start.dos});
     }
     return start;
 }

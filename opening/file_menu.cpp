@@ -11,8 +11,7 @@ std::vector<engine::MenuEntry> Methods::fileMenu(long row, const std::string& na
     return {
         {_("Open"), [this, row] { form_.openItem(Dateilist, row); }},
         // One argument vector, never a shell: the name is one argument.
-        {_("Open with default application"),
-         [this, path] { host_.execute("xdg-open", {path}); }},
+        {_("Open with default application"), [this, path] { host_.execute("xdg-open", {path}); }},
         {_("Copy DOS path"), [this, path] { form_.copyText(path); }},
         {_("Copy host path"),
          [this, path] {

@@ -69,7 +69,8 @@ Result<std::unique_ptr<Form>> Form::load(Host& host, FrontEnd& frontEnd, FormDef
             // later is as unknown as one never named.
             container = form->find(d.container);
             if (!container) {
-                return loadError(d.name, fill(_("no object named \"{1}\" holds it"), {d.container}));
+                return loadError(d.name,
+                                 fill(_("no object named \"{1}\" holds it"), {d.container}));
             }
             if (i == 1 && container->kind() != Kind::Form) {
                 return loadError(d.name, _("the page lies inside the form"));

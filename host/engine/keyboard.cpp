@@ -3,8 +3,8 @@
 // items, and the form's shortcut keys.
 #include <algorithm>
 
-#include "host/core/text/text.h"
 #include "host/core/base/translate.h"
+#include "host/core/text/text.h"
 #include "host/engine/form.h"
 
 namespace trovix::engine {
@@ -69,7 +69,8 @@ Status Form::setKeyMap(KeyMap map) {
         if (!o)
             return o.error();
         if (std::find(order.begin(), order.end(), *o) == order.end())
-            return Error{N_("Cannot set the keys"), map.firstFocus, _("it is not in the Tab order")};
+            return Error{N_("Cannot set the keys"), map.firstFocus,
+                         _("it is not in the Tab order")};
         first = *o;
     }
     Object* cancel = nullptr;

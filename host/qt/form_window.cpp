@@ -229,13 +229,12 @@ void FormWindow::closeForm() {
 
 void FormWindow::openDocument(Document kind, const std::string& dosPath) {
     if (kind != Document::TableView) {
-        host_.report(kind == Document::Form
-                         ? Error{N_("Cannot open form"), dosPath, _("this host does not open forms")}
-                     : kind == Document::Report
-                         ? Error{N_("Cannot open report"), dosPath,
-                                 _("this host does not open reports")}
-                         : Error{N_("Cannot open library"), dosPath,
-                                 _("this host does not open libraries")});
+        host_.report(kind == Document::Form     ? Error{N_("Cannot open form"), dosPath,
+                                                    _("this host does not open forms")}
+                     : kind == Document::Report ? Error{N_("Cannot open report"), dosPath,
+                                                        _("this host does not open reports")}
+                                                : Error{N_("Cannot open library"), dosPath,
+                                                        _("this host does not open libraries")});
         return;
     }
     // A table file is input from anywhere: its view is a process of its own.

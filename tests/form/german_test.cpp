@@ -72,13 +72,16 @@ TEST_F(German, StatusLinesAndMenusSpeakGerman) {
     h.rightClick("pathsList", rowOf("pathsList", "C:\\DATA\\SUB\\"));
     h.rightClick("Dateilist", rowOf("Dateilist", "README.TXT"));
     EXPECT_EQ(h.frontEnd.menus,
-              (std::vector<Menu>{
-                  {"pathsList", rowOf("pathsList", "C:\\DATA\\SUB\\"), false,
-                   {"Öffnen", "Im Dateimanager öffnen", "DOS-Pfad kopieren", "Systempfad kopieren",
-                    "-", "Neuer Ordner …"}},
-                  {"Dateilist", rowOf("Dateilist", "README.TXT"), false,
-                   {"Öffnen", "Mit Standardanwendung öffnen", "DOS-Pfad kopieren",
-                    "Systempfad kopieren"}}}));
+              (std::vector<Menu>{{"pathsList",
+                                  rowOf("pathsList", "C:\\DATA\\SUB\\"),
+                                  false,
+                                  {"Öffnen", "Im Dateimanager öffnen", "DOS-Pfad kopieren",
+                                   "Systempfad kopieren", "-", "Neuer Ordner …"}},
+                                 {"Dateilist",
+                                  rowOf("Dateilist", "README.TXT"),
+                                  false,
+                                  {"Öffnen", "Mit Standardanwendung öffnen", "DOS-Pfad kopieren",
+                                   "Systempfad kopieren"}}}));
 
     // A refusal joins the operation, the path and the reason as German
     // places them.
@@ -99,8 +102,7 @@ TEST_F(German, TheNewFolderDialogAsksInGerman) {
     EXPECT_EQ(h.frontEnd.asked[0].title, "Neuer Ordner");
     EXPECT_EQ(h.frontEnd.asked[0].prompt, "Name des neuen Ordners in C:\\DATA\\:");
     EXPECT_EQ(h.frontEnd.asked[0].initial, "Neuer Ordner");
-    EXPECT_EQ(h.frontEnd.refusals,
-              Rows{"Der Name eines Ordners darf weder \\ noch / enthalten."});
+    EXPECT_EQ(h.frontEnd.refusals, Rows{"Der Name eines Ordners darf weder \\ noch / enthalten."});
 }
 
 TEST_F(German, TheFormsOwnTextsStayAsTheFormDefinesThem) {
@@ -108,7 +110,8 @@ TEST_F(German, TheFormsOwnTextsStayAsTheFormDefinesThem) {
     EXPECT_EQ(h.value("Anleitung"), "To start the file README.TXT Doubleclick it!");
     std::filesystem::remove(h.cRoot + "/DATA/README.TXT");
     h.doubleClickItem("Dateilist", "README.TXT");
-    EXPECT_EQ(h.frontEnd.boxes, (std::vector<RecordingFrontEnd::Box>{{"Error", "File does not exist"}}));
+    EXPECT_EQ(h.frontEnd.boxes,
+              (std::vector<RecordingFrontEnd::Box>{{"Error", "File does not exist"}}));
 
     engine::Object& exit = h.object("btnExit");
     h.form().pointerMove({exit.pageX() + 100, exit.pageY() + 100, {}}, false);

@@ -1,8 +1,8 @@
 // The real trovix in the user's language: the environment chooses as
 // gettext does, the catalogue comes from beside the program, and English
 // stands wherever no catalogue answers.
-#include <clocale>
 #include <locale.h>
+#include <clocale>
 
 #include <gtest/gtest.h>
 
@@ -95,8 +95,12 @@ TEST_F(LanguagesTest, TheEnvironmentChoosesAsGettextDoes) {
         const Outcome help = run({"--help"}, c.env);
         EXPECT_EQ(help.status, 0) << shown(c.env);
         const bool german = c.speaks == Speaks::German;
-        EXPECT_EQ(help.out.rfind(german ? "Aufruf: trovix [--config DATEI]" : "Usage: trovix [--config FILE]", 0), 0u)
-            << shown(c.env) << "\n" << help.out;
+        EXPECT_EQ(
+            help.out.rfind(
+                german ? "Aufruf: trovix [--config DATEI]" : "Usage: trovix [--config FILE]", 0),
+            0u)
+            << shown(c.env) << "\n"
+            << help.out;
 
         const Outcome bad = run({"--bogus"}, c.env);
         EXPECT_EQ(bad.status, 2) << shown(c.env);

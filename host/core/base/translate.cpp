@@ -32,7 +32,9 @@ std::string catalogueLanguage() {
     return lines.substr(start, lines.find('\n', start) - start);
 }
 
-const char* _(const char* english) { return ::dgettext(kDomain, english); }
+const char* _(const char* english) {
+    return ::dgettext(kDomain, english);
+}
 
 const char* _n(const char* one, const char* many, unsigned long n) {
     return ::dngettext(kDomain, one, many, n);
@@ -49,8 +51,10 @@ std::string fill(std::string_view text, std::initializer_list<std::string_view> 
                 std::size_t n = 0;
                 bool digits = true;
                 for (std::size_t j = i + 1; j < close; ++j) {
-                    if (text[j] < '0' || text[j] > '9') digits = false;
-                    else n = n * 10 + static_cast<std::size_t>(text[j] - '0');
+                    if (text[j] < '0' || text[j] > '9')
+                        digits = false;
+                    else
+                        n = n * 10 + static_cast<std::size_t>(text[j] - '0');
                 }
                 if (digits && n >= 1 && n <= part.size()) {
                     out += part[n - 1];

@@ -30,7 +30,9 @@ const char* _n(const char* one, const char* many, unsigned long n);
 
 // Marks a text for the catalogue where it is written, when it is looked
 // up with _() only where it is shown: an Error's operation, a constant.
-constexpr const char* N_(const char* english) { return english; }
+constexpr const char* N_(const char* english) {
+    return english;
+}
 
 // `text` with "{1}", "{2}", ... replaced by the parts in that order, so
 // that a translation may place them where its language wants them. A

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/core/dbase/bytes.h"
 #include "host/core/base/translate.h"
+#include "host/core/dbase/bytes.h"
 #include "host/core/dbase/file.h"
 
 namespace trovix {
@@ -160,7 +160,8 @@ std::string DbaseFile::cell(std::string_view record, std::size_t index) const {
             [[fallthrough]];
         case 'G':
         case 'P':
-            return trimBoth(raw).empty() || (f.length == 4 && le32(u) == 0) ? "" : _("(binary data)");
+            return trimBoth(raw).empty() || (f.length == 4 && le32(u) == 0) ? ""
+                                                                            : _("(binary data)");
         case 'M':
             return memoText(raw, f.length == 4);
         default:

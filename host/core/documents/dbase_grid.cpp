@@ -2,8 +2,8 @@
 // time, so that the first rows show before the rest of the file is read.
 #include <algorithm>
 
-#include "host/core/documents/kinds.h"
 #include "host/core/base/translate.h"
+#include "host/core/documents/kinds.h"
 #include "host/core/grid/sort.h"
 
 namespace trovix::detail {

@@ -8,8 +8,8 @@
 #include <map>
 #include <optional>
 
-#include "host/core/documents/kinds.h"
 #include "host/core/base/translate.h"
+#include "host/core/documents/kinds.h"
 #include "host/core/grid/sort.h"
 #include "host/core/tables/sqlite_db.h"
 #include "host/core/text/text.h"

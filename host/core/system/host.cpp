@@ -211,9 +211,9 @@ Status Host::startTableView(std::vector<std::string> args, const std::string& do
     request.environment = {tableLimitsEntry(tableLimits)};
     auto launched = launchDetached(program_, args, request, loop_ != nullptr);
     if (!launched) {
-        Error e{N_("Cannot open table"), dos,
-                fill(_("the table view {1} cannot start: {2}"),
-                     {program_, launched.error().reason})};
+        Error e{
+            N_("Cannot open table"), dos,
+            fill(_("the table view {1} cannot start: {2}"), {program_, launched.error().reason})};
         report(e);
         return e;
     }

@@ -92,7 +92,8 @@ struct SettingsParser {
         auto needDirectory = [&](std::string& into) -> Status {
             auto dir = directory(value);
             if (!dir)
-                return lineError(line, label, fill(_("not an absolute directory: \"{1}\""), {value}));
+                return lineError(line, label,
+                                 fill(_("not an absolute directory: \"{1}\""), {value}));
             into = *dir;
             return {};
         };

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "host/core/system/host.h"
 #include "host/core/base/translate.h"
+#include "host/core/system/host.h"
 #include "host/core/tables/cache.h"
 #include "host/core/tables/internal.h"
 #include "host/core/tables/tcursor.h"
