@@ -39,8 +39,13 @@ Result<qt::TableWindow*> openTableAlone(const DriveMap& drives, const std::strin
     std::optional<int> index;
     if (table) {
         const auto& names = document.value()->tableNames();
+        // A script's "big (view)" names the view in every language.
+        constexpr std::string_view kEnglishView = " (view)";
+        const std::string bare = table->ends_with(kEnglishView)
+                                     ? table->substr(0, table->size() - kEnglishView.size())
+                                     : *table;
         const auto found = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
-            return name == *table || name == *table + " (view)";
+            return name == *table || name == viewName(bare);
         });
         if (found == names.end())
             return Error{N_("Cannot open table"), dosPath,

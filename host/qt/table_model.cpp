@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLocale>
 
+#include "host/core/base/translate.h"
 #include "host/qt/busy_cursor.h"
 
 namespace trovix::qt {
@@ -233,15 +234,16 @@ void TableModel::settleCount() {
 QString TableModel::footText() const {
     const QLocale locale;
     const auto rows = static_cast<qulonglong>(grid_->rowCount());
-    QString text = rows == 1 ? tr("1 row") : tr("%1 rows").arg(locale.toString(rows));
+    auto counted = [&locale](const char* text, qulonglong n) {
+        return QString::fromStdString(fill(text, {locale.toString(n).toStdString()}));
+    };
+    QString text = counted(_n("{1} row", "{1} rows", rows), rows);
     if (!grid_->counted())
-        text += tr(" (counting)");
-    if (const auto hidden = grid_->hiddenCount(); hidden == 1)
-        text += QStringLiteral(" \u00B7 ") + tr("1 deleted record hidden");
-    else if (hidden > 1)
+        text += QString::fromUtf8(_(" (counting)"));
+    if (const auto hidden = static_cast<qulonglong>(grid_->hiddenCount()); hidden > 0)
         text +=
             QStringLiteral(" \u00B7 ") +
-            tr("%1 deleted records hidden").arg(locale.toString(static_cast<qulonglong>(hidden)));
+            counted(_n("{1} deleted record hidden", "{1} deleted records hidden", hidden), hidden);
     for (const std::string& note : grid_->notes())
         text += QStringLiteral(" \u00B7 ") + QString::fromStdString(note);
     if (!readError_.isEmpty())

@@ -39,7 +39,7 @@ Result<TableWindow*> TableWindow::open(std::unique_ptr<TableDocument> document,
                                        const QString& dosPath, QWidget* parent,
                                        std::optional<int> table) {
     auto* window = new TableWindow(std::move(document), dosPath, parent);
-    Status first = Error{N_("Cannot open table"), dosPath.toStdString(), "it holds no table"};
+    Status first = Error{N_("Cannot open table"), dosPath.toStdString(), _("it holds no table")};
     const int tables = static_cast<int>(window->document_->tableNames().size());
     for (int i = table.value_or(0); i < (table ? *table + 1 : tables); ++i) {
         first = window->showTable(i);
@@ -64,10 +64,10 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     chooser_ = new QComboBox;
     for (const std::string& name : document_->tableNames())
         chooser_->addItem(QString::fromStdString(name));
-    chooser_->setAccessibleName(tr("Table"));
+    chooser_->setAccessibleName(QString::fromUtf8(_("Table")));
 
     view_ = new QTableView(this);
-    view_->setAccessibleName(tr("Rows"));
+    view_->setAccessibleName(QString::fromUtf8(_("Rows")));
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -79,9 +79,9 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     view_->horizontalHeader()->setSectionsClickable(true);
 
     findBar_ = new QWidget(this);
-    auto* findLabel = new QLabel(tr("Find:"), findBar_);
+    auto* findLabel = new QLabel(QString::fromUtf8(_("Find:")), findBar_);
     find_ = new QLineEdit(findBar_);
-    find_->setAccessibleName(tr("Find"));
+    find_->setAccessibleName(QString::fromUtf8(_("Find")));
     findLabel->setBuddy(find_);
     auto* findLayout = new QHBoxLayout(findBar_);
     findLayout->setContentsMargins(4, 2, 4, 2);
@@ -90,14 +90,14 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     findBar_->hide();
 
     foot_ = new QLabel(this);
-    foot_->setAccessibleName(tr("Row count"));
+    foot_->setAccessibleName(QString::fromUtf8(_("Row count")));
     foot_->setContentsMargins(4, 2, 4, 2);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* chooserRow = new QWidget(this);
-    auto* chooserLabel = new QLabel(tr("Table:"), chooserRow);
+    auto* chooserLabel = new QLabel(QString::fromUtf8(_("Table:")), chooserRow);
     chooserLabel->setBuddy(chooser_);
     auto* chooserLayout = new QHBoxLayout(chooserRow);
     chooserLayout->setContentsMargins(4, 2, 4, 2);
@@ -284,7 +284,7 @@ bool TableWindow::findNext(const QString& text) {
             return true;
         }
     }
-    findNote_ = tr("\u201C%1\u201D not found").arg(text);
+    findNote_ = QString::fromStdString(fill(_("\u201C{1}\u201D not found"), {text.toStdString()}));
     updateFoot();
     return false;
 }

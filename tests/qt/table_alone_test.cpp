@@ -6,10 +6,13 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <clocale>
 
 #include "app/table_view.h"
+#include "host/core/base/translate.h"
 #include "host/qt/table_window.h"
 #include "tests/qt/qt_window.h"
+#include "tests/support/guards.h"
 #include "tests/support/sql_file.h"
 #include "tests/support/tempdir.h"
 
@@ -72,6 +75,27 @@ TEST_F(TableAloneTest, ShowsTheTableNamedAsTheFileOrTheChooserNamesIt) {
     auto none = app::openTableAlone(drives, dir / "SHOP.DB", "bag", "/");
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error().message(), "Cannot open table C:\\SHOP.DB: it holds no table named bag");
+}
+
+// In German the chooser lists a view as "big (Sicht)", and a script's
+// English "big (view)" still names it.
+TEST_F(TableAloneTest, AViewIsNamedInTheUsersLanguageAndInEnglish) {
+    EnvironmentGuard environment{"LANGUAGE", "LC_ALL"};
+    ::unsetenv("LANGUAGE");
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    useCatalogues(TROVIX_TEST_BINARY_DIR "/share/locale");
+    for (const char* name : {"big", "big (view)", "big (Sicht)"}) {
+        qt::TableWindow* w = open(std::string(name));
+        ASSERT_TRUE(w) << name;
+        EXPECT_EQ(w->tableChooser()->currentText(), QStringLiteral("big (Sicht)")) << name;
+        delete window;
+    }
+    auto none = app::openTableAlone(drives, dir / "SHOP.DB", "bag (view)", "/");
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().message(),
+              "Fehler beim Öffnen der Tabelle C:\\SHOP.DB: Die Datei enthält keine Tabelle namens "
+              "bag (view)");
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(TableAloneTest, EscapeAndCtrlWCloseTheWindowAndEscapeInTheSearchOnlyTheSearch) {

@@ -178,7 +178,7 @@ public:
     const std::vector<std::string>& tableNames() const override { return names_; }
     Result<std::unique_ptr<Grid>> open(std::size_t table) override {
         if (table != 0 || !file_)
-            return Error{N_("Cannot open table"), names_[0], "it is open already"};
+            return Error{N_("Cannot open table"), names_[0], _("it is open already")};
         return std::unique_ptr<Grid>(new DbaseGrid(std::move(file_), memoNote_));
     }
 

@@ -25,8 +25,10 @@ std::string columnText(sqlite3_stmt* s, int column) {
     switch (sqlite3_column_type(s, column)) {
         case SQLITE_NULL:
             return {};
-        case SQLITE_BLOB:
-            return "(" + std::to_string(sqlite3_column_bytes(s, column)) + " bytes)";
+        case SQLITE_BLOB: {
+            const auto bytes = static_cast<unsigned long>(sqlite3_column_bytes(s, column));
+            return fill(_n("({1} byte)", "({1} bytes)", bytes), {std::to_string(bytes)});
+        }
         default: {
             const auto* text = sqlite3_column_text(s, column);
             return text ? std::string(reinterpret_cast<const char*>(text),
@@ -165,7 +167,8 @@ public:
     bool counted() const override { return !counting_; }
     std::vector<std::string> notes() const override {
         if (countCut_)
-            return {"counting stopped after " + std::to_string(kStatementTime.count()) + " s"};
+            return {
+                fill(_("counting stopped after {1} s"), {std::to_string(kStatementTime.count())})};
         return {};
     }
 
@@ -248,7 +251,7 @@ private:
             GridColumn column;
             column.name = columnText(info.get(), 1);
             const std::string declared = columnText(info.get(), 2);
-            column.type = declared.empty() ? "no declared type" : declared;
+            column.type = declared.empty() ? std::string(_("no declared type")) : declared;
             column.kind = kindOfDeclared(declared);
             const bool rowidAlias =
                 sqlite3_column_int(info.get(), 5) == 1 && equalsIgnoringCase(declared, "INTEGER");
@@ -257,7 +260,7 @@ private:
             columns_.push_back(std::move(column));
         }
         if (columns_.empty())
-            return Error{kOpenOp, c_->subject + " (" + name_ + ")", "it has no columns"};
+            return Error{kOpenOp, c_->subject + " (" + name_ + ")", _("it has no columns")};
         const bool hasRowid =
             !view && c_->prepare("SELECT rowid FROM " + quoteId(name_) + " LIMIT 0") != nullptr;
         paging_ = hasRowid ? Paging::Rowid : view ? Paging::Walk : primaryKey();
@@ -666,12 +669,12 @@ public:
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
             tables_.push_back(columnText(s.get(), 0));
             views_.push_back(columnText(s.get(), 1) == "view");
-            names_.push_back(tables_.back() + (views_.back() ? " (view)" : ""));
+            names_.push_back(views_.back() ? viewName(tables_.back()) : tables_.back());
         }
         if (rc != SQLITE_DONE)
             return unreadable();
         if (tables_.empty())
-            return Error{kOpenOp, c_->subject, "an SQLite file that holds no table"};
+            return Error{kOpenOp, c_->subject, _("an SQLite file that holds no table")};
         return {};
     }
 
@@ -679,7 +682,7 @@ public:
     const std::vector<std::string>& tableNames() const override { return names_; }
     Result<std::unique_ptr<Grid>> open(std::size_t table) override {
         if (table >= tables_.size())
-            return Error{kOpenOp, c_->subject, "no such table"};
+            return Error{kOpenOp, c_->subject, _("no such table")};
         return SqliteGrid::make(c_, tables_[table], views_[table]);
     }
 
@@ -688,14 +691,14 @@ private:
     Error unreadable() const {
         const int code = sqlite3_errcode(c_->db.get()) & 0xFF;
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-            return Error{kOpenOp, c_->subject, "another program keeps it locked; try again"};
+            return Error{kOpenOp, c_->subject, _("another program keeps it locked; try again")};
         // Rolling the journal back would write the file.
         if (sqlite3_extended_errcode(c_->db.get()) == SQLITE_READONLY_ROLLBACK)
             return Error{kOpenOp, c_->subject,
-                         "a change to it was cut short and its journal is still beside it; it "
-                         "opens once the program that writes it has opened it again"};
+                         _("a change to it was cut short and its journal is still beside it; it "
+                           "opens once the program that writes it has opened it again")};
         return Error{kOpenOp, c_->subject,
-                     std::string("not a readable SQLite file: ") + sqlite3_errmsg(c_->db.get())};
+                     fill(_("not a readable SQLite file: {1}"), {sqlite3_errmsg(c_->db.get())})};
     }
 
     std::shared_ptr<Connection> c_;

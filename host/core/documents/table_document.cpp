@@ -29,9 +29,9 @@ Result<FileHandle> openRegular(const std::string& path, const std::string& subje
     if (::fstat(fd.get(), &st) != 0)
         return Error{kOpenOp, subject, errnoText(errno)};
     if (S_ISDIR(st.st_mode))
-        return Error{kOpenOp, subject, "a directory, not a table"};
+        return Error{kOpenOp, subject, _("a directory, not a table")};
     if (!S_ISREG(st.st_mode))
-        return Error{kOpenOp, subject, "not a regular file"};
+        return Error{kOpenOp, subject, _("not a regular file")};
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
@@ -79,8 +79,8 @@ Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::strin
         return file.error();
     std::string note;
     if (file.value()->hasMemoFields() && !file.value()->hasMemoFile())
-        note = memoFound ? "memo file " + lastName(memoPath) + " unreadable"
-                         : std::string("memo file ") + (fox ? ".FPT" : ".DBT") + " missing";
+        note = fill(memoFound ? _("memo file {1} unreadable") : _("memo file {1} missing"),
+                    {memoFound ? lastName(memoPath) : std::string(fox ? ".FPT" : ".DBT")});
     std::string name = lastName(path);
     if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
         name.resize(dot);
@@ -88,6 +88,11 @@ Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::strin
 }
 
 }  // namespace
+
+std::string viewName(const std::string& view) {
+    // TRANSLATORS: {1} is the name of a view of an SQLite file.
+    return fill(_("{1} (view)"), {view});
+}
 
 Result<std::unique_ptr<TableDocument>> openTableDocument(const std::string& hostPath,
                                                          const std::string& subject) {
@@ -100,11 +105,12 @@ Result<std::unique_ptr<TableDocument>> openTableDocument(const std::string& host
         return Error{kOpenOp, subject, errnoText(errno)};
     first.resize(static_cast<std::size_t>(n));
     if (first.empty())
-        return Error{kOpenOp, subject, "an empty file, neither an SQLite nor a dBASE table"};
+        return Error{kOpenOp, subject, _("an empty file, neither an SQLite nor a dBASE table")};
     if (hasSqliteMagic(first)) {
         const auto header = readSqliteHeader(first);
         if (!header)
-            return Error{kOpenOp, subject, "not a readable SQLite file: its header is cut short"};
+            return Error{kOpenOp, subject,
+                         _("not a readable SQLite file: its header is cut short")};
         const bool wal = header->writeAheadLog();
         // The size in the header holds when it was written with the change
         // counter beside it; a file shorter than that was cut short.
@@ -112,13 +118,13 @@ Result<std::unique_ptr<TableDocument>> openTableDocument(const std::string& host
         if (header->pagesValid && ::fstat(fd->get(), &st) == 0 &&
             header->size() > static_cast<std::uint64_t>(st.st_size))
             return Error{kOpenOp, subject,
-                         "not a readable SQLite file: cut short, " + std::to_string(st.st_size) +
-                             " of its " + std::to_string(header->size()) + " bytes"};
+                         fill(_("not a readable SQLite file: cut short, {1} of its {2} bytes"),
+                              {std::to_string(st.st_size), std::to_string(header->size())})};
         return detail::sqliteDocument(hostPath, subject, wal);
     }
     if (looksLikeDbase(first))
         return openDbase(std::move(fd).value(), hostPath, first, subject);
-    return Error{kOpenOp, subject, "neither an SQLite nor a dBASE table"};
+    return Error{kOpenOp, subject, _("neither an SQLite nor a dBASE table")};
 }
 
 }  // namespace trovix

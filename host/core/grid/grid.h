@@ -59,6 +59,9 @@ public:
     virtual Result<std::unique_ptr<Grid>> open(std::size_t table) = 0;
 };
 
+// A view's name as the table chooser lists it among the tables: "big (view)".
+std::string viewName(const std::string& view);
+
 // Opens `hostPath` only to read it, whatever its extension: an SQLite file
 // or a dBASE file (its memo file and .CPG found beside it, ignoring case).
 // Anything else, and a file whose header does not fit its size, is an Error
