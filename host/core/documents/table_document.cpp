@@ -75,9 +75,10 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::string& path,
-                                                 const std::string& first,
-                                                 const std::string& subject) {
+Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::string& first,
+                                                 const detail::DocumentOrigin& origin) {
+    const std::string& path = origin.hostPath;
+    const std::string& subject = origin.subject;
     const auto version = static_cast<unsigned char>(first[0]);
     const bool fox =
         version == 0xF5 || version == 0xFB || version == 0x30 || version == 0x31 || version == 0x32;
@@ -108,13 +109,15 @@ Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::strin
     std::string name = fileName(path);
     if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
         name.resize(dot);
-    return detail::dbaseDocument(std::move(file).value(), name, note);
+    return detail::dbaseDocument(std::move(file).value(), name, note, origin);
 }
 
 }  // namespace
 
 Result<std::unique_ptr<TableDocument>> openTableDocument(const std::string& hostPath,
-                                                         const std::string& subject) {
+                                                         const std::string& subject,
+                                                         const ReadLimits& limits) {
+    const detail::DocumentOrigin origin{hostPath, subject, limits};
     auto fd = openRegular(hostPath, subject);
     if (!fd)
         return fd.error();
@@ -140,10 +143,10 @@ Result<std::unique_ptr<TableDocument>> openTableDocument(const std::string& host
             return Error{kOpenOp, subject,
                          "not a readable SQLite file: cut short, " + std::to_string(st.st_size) +
                              " of its " + std::to_string(pages * pageSize) + " bytes"};
-        return detail::sqliteDocument(hostPath, subject, wal);
+        return detail::sqliteDocument(origin, wal);
     }
     if (looksLikeDbase(first))
-        return openDbase(std::move(fd).value(), hostPath, first, subject);
+        return openDbase(std::move(fd).value(), first, origin);
     return Error{kOpenOp, subject, "neither an SQLite nor a dBASE table"};
 }
 

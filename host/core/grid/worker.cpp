@@ -1,0 +1,575 @@
+// The table view's reading thread: one job at a time, the most useful
+// first, each stopped once a newer request makes it useless.
+#include "host/core/grid/worker.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace trovix {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Half a second after the last block read, what reading keeps open is let
+// go, so that a program writing the file is never kept waiting by it.
+constexpr auto kRestAfter = std::chrono::milliseconds(500);
+// Counting runs this long between looks at the requests.
+constexpr auto kCountRun = std::chrono::milliseconds(20);
+// A count that grows is posted this often, at most.
+constexpr auto kCountEvery = std::chrono::milliseconds(100);
+// Reads waiting beyond this many are dropped, the oldest first.
+constexpr std::size_t kReadsKept = 16;
+// A search looks at this many rows a step.
+constexpr std::size_t kSearchRows = 256;
+
+// Two reads near each other serve one scroll; one far from the other is a
+// jump that makes the other useless.
+bool near(std::size_t a, std::size_t aRows, std::size_t b, std::size_t bRows) {
+    const std::size_t reach = 2 * std::max(aRows, bRows);
+    return (a > b ? a - b : b - a) <= reach;
+}
+
+}  // namespace
+
+GridWorker::GridWorker(std::unique_ptr<TableDocument> document, std::function<void()> wake)
+    : document_(std::move(document)),
+      wake_(std::move(wake)),
+      kind_(document_->kind()),
+      names_(document_->tableNames()) {
+    document_->watch(&stop_);
+    thread_ = std::thread([this] { run(); });
+}
+
+GridWorker::~GridWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        stop_.raise();
+    }
+    wakeWorker_.notify_all();
+    thread_.join();
+    // The grid before the document whose file it reads.
+    grid_.reset();
+}
+
+// NOTE: called with mutex_ held; stops the job at work when it is useless.
+void GridWorker::stopIf(bool useless) {
+    if (useless)
+        stop_.raise();
+}
+
+void GridWorker::open(std::size_t table, bool firstThatOpens, bool again) {
+    {
+        std::lock_guard lock(mutex_);
+        open_ = Open{table, firstThatOpens, again};
+        sort_.reset();
+        stopIf(running_ != Job::None && running_ != Job::Rest);
+    }
+    wakeWorker_.notify_all();
+}
+
+void GridWorker::read(std::uint64_t epoch, std::size_t first, std::size_t rows) {
+    bool wakeFront = false;
+    {
+        std::lock_guard lock(mutex_);
+        reads_.push_back({epoch, first, rows});
+        while (reads_.size() > kReadsKept) {
+            Event dropped;
+            dropped.kind = Event::Kind::Dropped;
+            dropped.epoch = reads_.front().epoch;
+            dropped.first = reads_.front().first;
+            dropped.rows = reads_.front().rows;
+            events_.push_back(std::move(dropped));
+            reads_.pop_front();
+            wakeFront = !wakePending_;
+            wakePending_ = true;
+        }
+        stopIf(running_ == Job::Count ||
+               (running_ == Job::Read &&
+                !near(runningRead_.first, runningRead_.rows, first, rows)));
+    }
+    wakeWorker_.notify_all();
+    if (wakeFront)
+        wake_();
+}
+
+void GridWorker::sort(int column, bool descending) {
+    {
+        std::lock_guard lock(mutex_);
+        sort_ = Sort{column, descending};
+        stopIf(running_ == Job::Read || running_ == Job::Count || running_ == Job::Sort ||
+               running_ == Job::Search);
+    }
+    wakeWorker_.notify_all();
+}
+
+void GridWorker::allowCounting() {
+    {
+        std::lock_guard lock(mutex_);
+        countingAllowed_ = true;
+    }
+    wakeWorker_.notify_all();
+}
+
+std::uint64_t GridWorker::find(std::uint64_t epoch, std::size_t row, std::size_t column,
+                               Match match) {
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        Search search;
+        search.id = id = ++jobs_;
+        search.epoch = epoch;
+        search.fromRow = search.at = row;
+        search.fromColumn = column;
+        search.match = std::move(match);
+        search.started = Clock::now();
+        searches_.push_back(std::move(search));
+        stopIf(running_ == Job::Count);
+    }
+    wakeWorker_.notify_all();
+    return id;
+}
+
+std::uint64_t GridWorker::collect(std::uint64_t epoch,
+                                  std::vector<std::pair<std::size_t, std::size_t>> ranges) {
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        Search search;
+        search.id = id = ++jobs_;
+        search.epoch = epoch;
+        search.copy = true;
+        search.ranges = std::move(ranges);
+        search.at = search.ranges.empty() ? 0 : search.ranges.front().first;
+        search.started = Clock::now();
+        searches_.push_back(std::move(search));
+        stopIf(running_ == Job::Count);
+    }
+    wakeWorker_.notify_all();
+    return id;
+}
+
+void GridWorker::cancel(std::uint64_t job) {
+    std::lock_guard lock(mutex_);
+    searches_.erase(std::remove_if(searches_.begin(), searches_.end(),
+                                   [&](const Search& s) { return s.id == job; }),
+                    searches_.end());
+    if (running_ == Job::Search && runningSearch_ == job) {
+        runningSearch_ = 0;  // not queued again
+        stop_.raise();
+    }
+}
+
+std::vector<GridWorker::Event> GridWorker::take() {
+    std::lock_guard lock(mutex_);
+    wakePending_ = false;
+    return std::exchange(events_, {});
+}
+
+GridWorker::Activity GridWorker::activity() const {
+    std::lock_guard lock(mutex_);
+    return activity_;
+}
+
+void GridWorker::post(Event event) {
+    bool callWake = false;
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+        callWake = !wakePending_;
+        wakePending_ = true;
+    }
+    if (callWake)
+        wake_();
+}
+
+void GridWorker::postCount() {
+    if (!grid_)
+        return;
+    Count count{grid_->rowCount(), grid_->counted(), grid_->hiddenCount(), grid_->notes()};
+    {
+        std::lock_guard lock(mutex_);
+        gridCounted_ = count.counted;
+    }
+    if (count == sent_)
+        return;
+    sent_ = count;
+    countSent_ = Clock::now();
+    Event e;
+    e.kind = Event::Kind::Counted;
+    e.count = std::move(count);
+    post(std::move(e));
+}
+
+// The next job, the most useful first; waits while there is none.
+GridWorker::Job GridWorker::next(std::unique_lock<std::mutex>& lock) {
+    running_ = Job::None;
+    for (;;) {
+        if (closing_)
+            return Job::Exit;
+        stop_.clear();
+        if (open_)
+            return running_ = Job::Open;
+        if (sort_ && grid_)
+            return running_ = Job::Sort;
+        while (!reads_.empty()) {
+            const Read read = reads_.back();
+            if (read.epoch == epoch_ && grid_) {
+                runningRead_ = read;
+                return running_ = Job::Read;
+            }
+            reads_.pop_back();
+            Event dropped;
+            dropped.kind = Event::Kind::Dropped;
+            dropped.epoch = read.epoch;
+            dropped.first = read.first;
+            dropped.rows = read.rows;
+            events_.push_back(std::move(dropped));
+            if (!wakePending_) {
+                wakePending_ = true;
+                lock.unlock();
+                wake_();
+                lock.lock();
+            }
+        }
+        if (!searches_.empty() && grid_)
+            return running_ = Job::Search;
+        if (countingAllowed_ && grid_ && !gridCounted_)
+            return running_ = Job::Count;
+        if (restAt_ && Clock::now() >= *restAt_) {
+            restAt_.reset();
+            return running_ = Job::Rest;
+        }
+        if (restAt_)
+            wakeWorker_.wait_until(lock, *restAt_);
+        else
+            wakeWorker_.wait(lock);
+    }
+}
+
+void GridWorker::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const Job job = next(lock);
+        if (job == Job::Exit)
+            return;
+        activity_ = Activity{};
+        activity_.since = Clock::now();
+        switch (job) {
+            case Job::Open: {
+                const Open open = *open_;
+                open_.reset();
+                activity_.what = Activity::What::Opening;
+                lock.unlock();
+                runOpen(open);
+                break;
+            }
+            case Job::Sort: {
+                const Sort sort = *sort_;
+                sort_.reset();
+                activity_.what = Activity::What::Sorting;
+                lock.unlock();
+                runSort(sort);
+                break;
+            }
+            case Job::Read: {
+                const Read read = reads_.back();
+                reads_.pop_back();
+                activity_.what = Activity::What::Reading;
+                activity_.first = read.first;
+                activity_.rows = read.rows;
+                lock.unlock();
+                runRead(read);
+                break;
+            }
+            case Job::Search: {
+                Search search = std::move(searches_.front());
+                searches_.pop_front();
+                runningSearch_ = search.id;
+                activity_.what =
+                    search.copy ? Activity::What::Copying : Activity::What::Finding;
+                activity_.first = search.at;
+                lock.unlock();
+                runSearch(search);
+                break;
+            }
+            case Job::Count:
+                activity_.what = Activity::What::Counting;
+                lock.unlock();
+                runCount();
+                break;
+            case Job::Rest:
+                lock.unlock();
+                grid_->rest();
+                break;
+            default:
+                lock.unlock();
+                break;
+        }
+        lock.lock();
+    }
+}
+
+void GridWorker::runOpen(const Open& open) {
+    std::unique_ptr<TableDocument> fresh;
+    if (open.again) {
+        auto document = document_->openAgain();
+        if (!document) {
+            if (!stop_.raised()) {
+                Event failed;
+                failed.kind = Event::Kind::OpenFailed;
+                failed.table = open.table;
+                failed.error = document.error();
+                post(std::move(failed));
+            }
+            return;
+        }
+        fresh = std::move(document).value();
+        fresh->watch(&stop_);
+    }
+    TableDocument& document = fresh ? *fresh : *document_;
+    const std::size_t tables = document.tableNames().size();
+    const std::size_t last = open.firstThatOpens ? tables : std::min(tables, open.table + 1);
+    std::optional<Error> firstError;
+    for (std::size_t table = open.table; table < last; ++table) {
+        auto grid = document.open(table);
+        if (stop_.raised())
+            return;
+        if (!grid) {
+            if (!firstError)
+                firstError = grid.error();
+            continue;
+        }
+        if (fresh) {
+            grid_.reset();
+            document_ = std::move(fresh);
+        }
+        grid_ = std::move(grid).value();
+        table_ = table;
+        std::uint64_t epoch = 0;
+        {
+            std::lock_guard lock(mutex_);
+            epoch = ++epoch_;
+            gridCounted_ = grid_->counted();
+            restAt_.reset();
+        }
+        Event opened;
+        opened.kind = Event::Kind::Opened;
+        opened.epoch = epoch;
+        opened.table = table;
+        opened.columns = grid_->columns();
+        opened.count = sent_ = {grid_->rowCount(), grid_->counted(), grid_->hiddenCount(),
+                                grid_->notes()};
+        post(std::move(opened));
+        return;
+    }
+    Event failed;
+    failed.kind = Event::Kind::OpenFailed;
+    failed.table = open.table;
+    failed.error = firstError ? *firstError
+                              : Error{"Cannot open table", kind_, "it holds no table"};
+    post(std::move(failed));
+}
+
+void GridWorker::runSort(const Sort& sort) {
+    Status sorted = grid_->sortBy(sort.column, sort.descending);
+    if (!sorted) {
+        if (!stop_.raised()) {
+            Event failed;
+            failed.kind = Event::Kind::SortFailed;
+            failed.error = sorted.error();
+            post(std::move(failed));
+        }
+        postCount();
+        return;
+    }
+    std::uint64_t epoch = 0;
+    {
+        std::lock_guard lock(mutex_);
+        epoch = ++epoch_;
+    }
+    Event done;
+    done.kind = Event::Kind::Sorted;
+    done.epoch = epoch;
+    done.count = sent_ = {grid_->rowCount(), grid_->counted(), grid_->hiddenCount(),
+                          grid_->notes()};
+    {
+        std::lock_guard lock(mutex_);
+        gridCounted_ = done.count.counted;
+    }
+    post(std::move(done));
+}
+
+void GridWorker::runRead(const Read& read) {
+    auto block = grid_->read(read.first, read.rows, kBlockBytes);
+    Event e;
+    e.epoch = read.epoch;
+    e.first = read.first;
+    e.rows = read.rows;
+    if (block) {
+        e.kind = Event::Kind::Rows;
+        e.block = std::move(block).value();
+    } else if (stop_.raised()) {
+        e.kind = Event::Kind::Dropped;
+    } else {
+        e.kind = Event::Kind::ReadFailed;
+        e.error = block.error();
+    }
+    post(std::move(e));
+    postCount();
+    std::lock_guard lock(mutex_);
+    restAt_ = Clock::now() + kRestAfter;
+}
+
+void GridWorker::runCount() {
+    const auto start = Clock::now();
+    do
+        grid_->countMore();
+    while (!grid_->counted() && !stop_.raised() && Clock::now() - start < kCountRun);
+    if (grid_->counted() || Clock::now() - countSent_ >= kCountEvery)
+        postCount();
+    std::lock_guard lock(mutex_);
+    gridCounted_ = grid_->counted();
+}
+
+void GridWorker::runSearch(Search& search) {
+    std::uint64_t epoch = 0;
+    {
+        std::lock_guard lock(mutex_);
+        epoch = epoch_;
+    }
+    bool done = true;
+    if (search.epoch != epoch) {
+        Event gone;
+        gone.kind = search.copy ? Event::Kind::Collected : Event::Kind::NotFound;
+        gone.job = search.id;
+        gone.error = Error{"Cannot find", "", "the rows changed their order"};
+        post(std::move(gone));
+    } else {
+        done = search.copy ? collectStep(search) : findStep(search);
+    }
+    std::lock_guard lock(mutex_);
+    if (!done && runningSearch_ == search.id)
+        searches_.push_front(std::move(search));
+    runningSearch_ = 0;
+}
+
+// One block of a search. The first read of a search asks for its one row:
+// a read that goes on from the block before it reads forwards, whatever
+// lies beyond.
+bool GridWorker::findStep(Search& search) {
+    auto notFound = [&](std::optional<Error> why) {
+        Event e;
+        e.kind = Event::Kind::NotFound;
+        e.job = search.id;
+        e.error = std::move(why);
+        post(std::move(e));
+        return true;
+    };
+    if (Clock::now() - search.started > std::chrono::seconds(20))
+        return notFound(Error{"Cannot find", "",
+                              "stopped after 20 s, at row " + std::to_string(search.at + 1)});
+    auto block = grid_->read(search.at, search.anchored ? kSearchRows : 1, kBlockBytes);
+    if (!block)
+        return stop_.raised() ? false : notFound(block.error());
+    const GridBlock& b = block.value();
+    if (b.rows.empty()) {  // the end: from the top again, up to where it began
+        if (search.wrapped || search.fromRow == 0)
+            return notFound({});
+        search.wrapped = true;
+        search.at = 0;
+        search.anchored = false;
+        return false;
+    }
+    if (b.first > search.at) {
+        search.anchored = false;  // read from the end: anchored again by one row
+        return false;
+    }
+    search.anchored = true;
+    for (std::size_t i = 0; i < b.rows.size(); ++i) {
+        const std::size_t row = b.first + i;
+        if (search.wrapped && row > search.fromRow)
+            return notFound({});
+        const GridRow& cells = b.rows[i];
+        for (std::size_t column = 0; column < cells.size(); ++column) {
+            const bool before =
+                row < search.fromRow || (row == search.fromRow && column < search.fromColumn);
+            if (before != search.wrapped)
+                continue;
+            if (search.match(column, cells[column])) {
+                Event e;
+                e.kind = Event::Kind::Found;
+                e.job = search.id;
+                e.row = row;
+                e.column = column;
+                post(std::move(e));
+                return true;
+            }
+        }
+    }
+    search.at = b.first + b.rows.size();
+    {
+        std::lock_guard lock(mutex_);
+        activity_.first = search.at;
+    }
+    return false;
+}
+
+bool GridWorker::collectStep(Search& search) {
+    auto finish = [&](bool more) {
+        Event e;
+        e.kind = Event::Kind::Collected;
+        e.job = search.id;
+        e.block = std::move(search.copied);
+        e.more = more;
+        post(std::move(e));
+        return true;
+    };
+    while (!search.ranges.empty() && search.at > search.ranges.front().second) {
+        search.ranges.erase(search.ranges.begin());
+        search.anchored = false;
+        if (!search.ranges.empty())
+            search.at = search.ranges.front().first;
+    }
+    if (search.ranges.empty())
+        return finish(false);
+    const std::size_t left = search.ranges.front().second - search.at + 1;
+    auto block = grid_->read(search.at, search.anchored ? std::min(left, kSearchRows) : 1,
+                             kBlockBytes);
+    if (!block) {
+        if (stop_.raised())
+            return false;
+        Event e;
+        e.kind = Event::Kind::Collected;
+        e.job = search.id;
+        e.error = block.error();
+        post(std::move(e));
+        return true;
+    }
+    GridBlock& b = block.value();
+    if (b.rows.empty())
+        return finish(false);  // the table ends before the range
+    if (b.first > search.at) {
+        search.anchored = false;  // read from the end: anchored again by one row
+        return false;
+    }
+    search.anchored = true;
+    for (std::size_t i = 0; i < b.rows.size(); ++i) {
+        std::size_t bytes = 0;
+        for (const std::string& cell : b.rows[i])
+            bytes += cell.size();
+        if (search.copied.bytes + bytes > kCopyBytes)
+            return finish(true);
+        const auto at = static_cast<std::uint32_t>(search.copied.rows.size());
+        for (const CutCell& cut : b.cuts)
+            if (cut.row == i)
+                search.copied.cuts.push_back({at, cut.column, cut.bytes});
+        search.copied.rows.push_back(std::move(b.rows[i]));
+        search.copied.bytes += bytes;
+    }
+    search.at = b.first + b.rows.size();
+    return false;
+}
+
+}  // namespace trovix
