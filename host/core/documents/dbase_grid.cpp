@@ -214,6 +214,10 @@ private:
         }
         const std::size_t length = file_->recordLength();
         const auto got = static_cast<std::uint32_t>(bytes.size() / length);
+        if (got == 0) {
+            count_ = scanned_;  // no further record: the count ends here
+            return;
+        }
         liveBefore_.push_back(scanned_ - deleted_);
         std::uint32_t dead = 0;
         for (std::size_t i = 0; i < got; ++i)
