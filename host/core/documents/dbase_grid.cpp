@@ -66,7 +66,9 @@ public:
             Status read = file_->readRecords(record, static_cast<std::uint32_t>(run), records);
             if (!read)
                 return read.error();
-            for (std::size_t i = 0; i < run && (block.rows.empty() || block.bytes < bytes); ++i)
+            for (std::size_t i = 0; i < run && (i + 1) * length <= records.size() &&
+                                    (block.rows.empty() || block.bytes < bytes);
+                 ++i)
                 addRow(block, std::string_view(records).substr(i * length, length));
             row += run;
         }
