@@ -276,7 +276,7 @@ void TableModel::dropBlock(std::map<std::size_t, Block>::iterator block) const {
 }
 
 int TableModel::viewRows() const {
-    return static_cast<int>(std::min<std::size_t>(count_.rows, INT_MAX));
+    return static_cast<int>(std::min<std::size_t>(count_.rows, kMostRows));
 }
 
 // The view hears of rows found; rows found missing leave the view once the
@@ -591,6 +591,9 @@ QString TableModel::footText() const {
     }
     QString out = count_.rows == 1 ? text(_("1 row"))
                                    : text(fill(_("{1} rows"), {number(count_.rows).toStdString()}));
+    if (count_.rows > static_cast<std::size_t>(kMostRows))
+        out = text(fill(_("{1} rows, the first {2} shown"),
+                        {number(count_.rows).toStdString(), number(kMostRows).toStdString()}));
     if (!count_.counted)
         out += text(_(" (counting)"));
     if (count_.hidden == 1)

@@ -24,6 +24,8 @@ public:
     // A cell shows this many characters of its first line in its row; the
     // rest, up to the bound it was read to, in its tooltip.
     static constexpr int kShownChars = 256;
+    // The rows a view is told of, at most: it keeps some bytes for each.
+    static constexpr int kMostRows = 5'000'000;
 
     // The tables of a document, none shown until openTable().
     explicit TableModel(std::unique_ptr<TableDocument> document, QObject* parent = nullptr);
@@ -52,6 +54,8 @@ public:
     // row not read yet. isRead tells which.
     QString cellText(int row, int column) const;
     bool isRead(int row) const;
+    // Some rows came, or none can: the first screen can be painted.
+    bool firstRowsIn() const { return !blocks_.empty() || !failed_.empty() || count_.rows == 0; }
     // The count is final and the view has been told.
     bool counted() const { return count_.counted; }
     bool settled() const { return isOpen() && count_.counted && rows_ == viewRows(); }

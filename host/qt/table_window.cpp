@@ -202,9 +202,11 @@ void TableWindow::listenToModel() {
     });
 }
 
-// The count settles once the first rows are on the screen.
+// The count settles once the first rows are on the screen: telling the
+// view of a million rows before would delay them.
 bool TableWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_->viewport() && event->type() == QEvent::Paint)
+    if (watched == view_->viewport() && event->type() == QEvent::Paint && model_->isOpen() &&
+        model_->firstRowsIn())
         QMetaObject::invokeMethod(model_, &TableModel::settleWhenIdle, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }

@@ -44,7 +44,7 @@ struct ReadLimits {
     std::size_t sortBytes = 48u << 20;
     // SQLite's own memory in the whole process (pages, values a view
     // computes, its sorter: temporary files are kept in memory too).
-    std::int64_t sqliteHeap = 120ll << 20;
+    std::int64_t sqliteHeap = 96ll << 20;
     // The clock of both times; a test may stand in its own.
     std::function<Clock::time_point()> clock;
 
