@@ -240,7 +240,8 @@ void TableModel::rowsRead(GridWorker::Event& e) {
         return;
     asked_.erase(e.first);
     GridBlock& got = e.block;
-    if (!got.rows.empty()) {
+    const std::size_t read = got.rows.size();
+    if (read > 0) {
         Block block;
         for (const CutCell& cut : got.cuts)
             block.cuts[{cut.row, cut.column}] = cut.bytes;
@@ -264,8 +265,8 @@ void TableModel::rowsRead(GridWorker::Event& e) {
     // A block shorter than asked for (its bytes' worth): the rows after it
     // are asked for as they repaint.
     const auto end = std::min<std::size_t>(e.first + e.rows, static_cast<std::size_t>(rows_));
-    if (!got.rows.empty() && got.first + got.rows.size() < end && columnCount() > 0)
-        emit dataChanged(index(static_cast<int>(got.first + got.rows.size()), 0),
+    if (read > 0 && got.first + read < end && columnCount() > 0)
+        emit dataChanged(index(static_cast<int>(got.first + read), 0),
                          index(static_cast<int>(end) - 1, columnCount() - 1));
 }
 

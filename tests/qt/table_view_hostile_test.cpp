@@ -159,6 +159,37 @@ TEST_F(HostileTableView, NumberColumnsNeverCutANumber) {
     }
 }
 
+// Rows larger than a block holds come a few at a time. A view repaints
+// only the rows the model says changed: the model says so of the rows it
+// was asked for and has not brought yet, so that a view at the end of such
+// rows asks for them again, and they come.
+TEST_F(HostileTableView, RowsLargerThanABlockAllComeToAViewThatAsked) {
+    execute(dir / "notes.db",
+            "CREATE TABLE notes (name TEXT, body TEXT);"
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) "
+            "INSERT INTO notes SELECT 'n' || i, printf('%.*c', 200000, 'x') FROM c;"
+            "CREATE VIEW forwards AS SELECT * FROM notes;");  // read forwards only
+    auto doc = openTableDocument(dir / "notes.db", "C:\\NOTES.DB");
+    ASSERT_TRUE(doc.ok());
+    auto grid = doc.value()->open(1);
+    ASSERT_TRUE(grid.ok());
+    qt::TableModel model(std::move(grid).value());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(waitUntil([&] { return model.isOpen(); }));
+    // A view showing rows 980 to 999, which paints what changed there.
+    const int top = 980, bottom = 999;
+    auto paint = [&](int from, int to) {
+        for (int r = std::max(from, top); r <= std::min(to, bottom); ++r)
+            model.data(model.index(r, 0), Qt::DisplayRole);
+    };
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { paint(a.row(), b.row()); });
+    paint(top, bottom);
+    EXPECT_TRUE(waitUntil([&] { return model.isRead(top) && model.isRead(bottom); }));
+    EXPECT_EQ(model.data(model.index(bottom, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("n1000"));
+}
+
 // A dBASE file cut short while shown says so at the foot where its rows
 // are missing.
 TEST_F(HostileTableView, ADbaseFileCutShortSaysSoAtTheFoot) {
