@@ -121,7 +121,7 @@ void TableModel::handle(GridWorker::Event& e) {
                 return;
             asked_.erase(e.first);
             failed_.insert(e.first);
-            readError_ = QString::fromStdString(e.error->message());
+            readError_ = QString::fromStdString(e.error->reason);
             emit footChanged();
             return;
         case Kind::Dropped:
@@ -145,7 +145,13 @@ void TableModel::handle(GridWorker::Event& e) {
             return rowsSorted(e);
         case Kind::SortFailed:
             sorting_ = false;
-            readError_ = QString::fromStdString(e.error->message());
+            if (e.unsorted) {
+                rowsSorted(e);
+                sortColumn_ = -1;
+                emit unsorted();
+            }
+            readError_ = QString::fromStdString(
+                fill(_("Not sorted: {1}"), {e.error->reason}));
             emit footChanged();
             return;
         case Kind::Found:
@@ -392,6 +398,7 @@ void TableModel::request(std::size_t row) const {
     };
     limit(blocks_, [](const Block& b) { return b.rows.size(); });
     limit(asked_, [](std::size_t n) { return n; });
+    end = std::min(end, static_cast<std::size_t>(rows_));
     start = std::min(start, row);
     end = std::max(end, row + 1);
     asked_[start] = end - start;

@@ -83,6 +83,8 @@ signals:
     void openFailed(int table, const QString& why);
     // Rows read arrived (the window sizes columns from the first of them).
     void rowsArrived(int first, int count);
+    // A sort could not be made: the rows are in the table's own order.
+    void unsorted();
     void found(int row, int column);
     void notFound(const QString& why);
     void copied(const QString& text, bool cut);

@@ -143,6 +143,7 @@ void TableWindow::makeFoot() {
     foot_->setAccessibleName(text(_("Row count")));
     foot_->setContentsMargins(4, 2, 4, 2);
     foot_->setTextFormat(Qt::PlainText);
+    foot_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long line is cut
 }
 
 void TableWindow::addKeys() {
@@ -178,6 +179,11 @@ void TableWindow::listenToModel() {
     connect(model_, &TableModel::opened, this, &TableWindow::tableOpened);
     connect(model_, &TableModel::openFailed, this, &TableWindow::tableNotOpened);
     connect(model_, &TableModel::rowsArrived, this, &TableWindow::sizeColumns);
+    connect(model_, &TableModel::unsorted, this, [this] {
+        view_->setSortingEnabled(false);
+        view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        view_->setSortingEnabled(true);
+    });
     connect(model_, &TableModel::found, this, [this](int row, int column) {
         const QModelIndex found = model_->index(row, column);
         view_->setCurrentIndex(found);
@@ -242,8 +248,8 @@ void TableWindow::tableNotOpened(int, const QString& why) {
 }
 
 // Columns as wide as the first rows that come need, each cell measured by
-// its first characters only, text columns within reason; number columns
-// widen as wider numbers come, so that no number is ever cut.
+// its first characters only, within reason; as wider numbers come, in a
+// column of any type, it widens, so that no number is ever cut.
 void TableWindow::sizeColumns(int first, int count) {
     const QFontMetrics metrics(view_->font());
     const int padding =
@@ -253,14 +259,11 @@ void TableWindow::sizeColumns(int first, int count) {
     for (int c = 0; c < model_->columnCount(); ++c) {
         if (userSized_.count(c))
             continue;
-        const bool numbers = model_->columns()[static_cast<std::size_t>(c)].kind == CellKind::Number;
-        if (sized_ && !numbers)
-            continue;
         const int rows = sized_ ? count : std::min(count, kRowsMeasured);
         int widest = 0, widestNumber = 0;
         for (int r = first; r < first + rows; ++r) {
             const QString shown = model_->data(model_->index(r, c), Qt::DisplayRole).toString();
-            if (numbers && isNumber(shown))
+            if (shown.size() <= 40 && isNumber(shown))
                 widestNumber = std::max(widestNumber, metrics.horizontalAdvance(shown));
             else if (!sized_)
                 widest = std::max(widest, metrics.horizontalAdvance(shown.left(kCharsMeasured)));
@@ -279,11 +282,14 @@ QString TableWindow::footText() const {
     return foot_->text();
 }
 
+// The whole line in the foot's tooltip, where the window is too narrow.
 void TableWindow::updateFoot() {
     QString line = model_->footText();
     if (!findNote_.isEmpty())
         line += QStringLiteral(" \u00B7 ") + findNote_;
-    foot_->setText(line.left(1000));
+    line = line.left(1000);
+    foot_->setText(line);
+    foot_->setToolTip(line);
 }
 
 namespace {

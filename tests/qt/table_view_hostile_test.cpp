@@ -131,13 +131,13 @@ TEST_F(HostileTableView, AViewThatNeverYieldsPaintsAtOnceAndClosesMidCount) {
     EXPECT_FALSE(bound.hasExpired()) << "closing waited on the file";
 }
 
-// Ids of any length fit their column: number columns widen as wider
-// numbers come into view (the first rows' ids are short).
+// Ids of any length fit their column: a column widens as wider numbers
+// come into view (the first rows' ids are short), whatever its type.
 TEST_F(HostileTableView, NumberColumnsNeverCutANumber) {
     execute(dir / "ids.db",
-            "CREATE TABLE t (id INTEGER PRIMARY KEY, amount REAL, name TEXT);"
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, amount REAL, name TEXT, code);"
             "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 120000) "
-            "INSERT INTO t SELECT i, i * 1000.25, 'n' FROM c;");
+            "INSERT INTO t SELECT i, i * 1000.25, 'n', i * 1000 FROM c;");
     qt::TableWindow* w = show(dir / "ids.db");
     ASSERT_TRUE(w);
     ASSERT_TRUE(waitUntil([&] { return w->model()->settled() && w->model()->isRead(0); }));
@@ -152,7 +152,7 @@ TEST_F(HostileTableView, NumberColumnsNeverCutANumber) {
     const QFontMetrics metrics(view->font());
     const int margins =
         2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
-    for (int column : {0, 1}) {
+    for (int column : {0, 1, 3}) {  // the last of no declared type
         const QString widest = cell(w, last, column);
         EXPECT_GE(view->columnWidth(column) - margins, metrics.horizontalAdvance(widest))
             << widest.toStdString() << " in column " << column;

@@ -75,9 +75,11 @@ public:
         return block;
     }
 
+    int sortColumn() const override { return sortedBy_; }
     Status sortBy(int column, bool descending) override {
         if (column < 0 || static_cast<std::size_t>(column) >= shown_.size()) {
             order_.clear();
+            sortedBy_ = -1;
             return {};
         }
         while (!counted()) {
@@ -117,6 +119,7 @@ public:
         for (std::size_t i = 0; i < order.size(); ++i)
             sorted[i] = records[order[i]];
         order_ = std::move(sorted);
+        sortedBy_ = column;
         return {};
     }
 
@@ -243,6 +246,7 @@ private:
     std::vector<std::size_t> liveBefore_;    // live records before each chunk scanned
     std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> kept_;  // recent chunks first
     std::vector<std::uint32_t> order_;  // records in sorted order, when sorted
+    int sortedBy_ = -1;
 };
 
 class DbaseDocument : public TableDocument {

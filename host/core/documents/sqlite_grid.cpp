@@ -57,6 +57,7 @@ public:
 
     Result<GridBlock> read(std::size_t first, std::size_t count, std::size_t bytes) override;
     Status sortBy(int column, bool descending) override;
+    int sortColumn() const override { return sortedBy_; }
     // The statement kept for the next block holds a read lock (a writer
     // could not commit) or, on a WAL file, keeps the log from being reset.
     void rest() override { walk_.rest(); }
@@ -72,6 +73,7 @@ private:
     Status readColumns();
     Paging primaryKey(TableKey& key);
     Result<GridBlock> walkAndSettle(std::size_t first, std::size_t count, std::size_t bytes);
+    Status sortInto(int column, bool descending);
     Status sortByRowid(int column, bool descending);
 
     std::shared_ptr<Connection> c_;
@@ -84,6 +86,7 @@ private:
     Walk walk_;
     RowidOrder sorted_;
     int sortColumn_ = -1;  // of the walk, where SQLite sorts
+    int sortedBy_ = -1;    // as asked: -1 for the table's own order
 };
 
 Result<std::unique_ptr<Grid>> SqliteGrid::make(std::shared_ptr<Connection> c, std::string name,
@@ -124,7 +127,7 @@ Status SqliteGrid::load(bool view) {
         keyed_ = std::make_unique<KeyPages>(*c_, key, cells);
     // A table with its own order column that is not its key keeps the
     // order of that column.
-    return seqColumn_ >= 0 ? sortBy(seqColumn_, false) : Status{};
+    return seqColumn_ >= 0 ? sortInto(seqColumn_, false) : Status{};
 }
 
 Status SqliteGrid::readColumns() {
@@ -195,18 +198,32 @@ Result<GridBlock> SqliteGrid::read(std::size_t first, std::size_t count, std::si
     return keyed_->read(first, count, bytes, counted() && first + count >= rowCount());
 }
 
-// The walk that reaches the end of a view has counted it.
+// The walk that reaches the end of a view has counted it. One that SQLite
+// could not sort (too large, too long) goes back to the table's own order,
+// rather than sorting again in vain at every block.
 Result<GridBlock> SqliteGrid::walkAndSettle(std::size_t first, std::size_t count,
                                             std::size_t bytes) {
     auto block = walk_.read(first, count, bytes);
     if (block && walk_.atEnd() && !counted() && paging_ == Paging::Walk)
         counter_->settle(std::max(counter_->count(), walk_.position()));
+    if (!block && sortColumn_ >= 0 && !c_->stopped()) {
+        Error unsorted = block.error();
+        unsorted.op = "Cannot sort table";
+        sortBy(-1, false);
+        return unsorted;
+    }
     return block;
 }
 
 Status SqliteGrid::sortBy(int column, bool descending) {
-    if (column < 0 || static_cast<std::size_t>(column) >= columns_.size())
-        column = seqColumn_;
+    const bool asked = column >= 0 && static_cast<std::size_t>(column) < columns_.size();
+    Status sorted = sortInto(asked ? column : seqColumn_, descending);
+    if (sorted)
+        sortedBy_ = asked ? column : -1;
+    return sorted;
+}
+
+Status SqliteGrid::sortInto(int column, bool descending) {
     if (column < 0) {
         sorted_.clear();
         sortColumn_ = -1;

@@ -101,6 +101,10 @@ public:
     // empty values first), stable; column -1 is the table's own order. A
     // sort that fails leaves the order as it was.
     virtual Status sortBy(int column, bool descending) = 0;
+    // The column the rows are sorted by at the user's asking, -1 for the
+    // table's own order. A sort that SQLite makes as the rows are read and
+    // that fails there falls back to the table's own order.
+    virtual int sortColumn() const { return -1; }
     // Lets go of what reading keeps open for the next block (a read lock
     // on the file); the next block costs more.
     virtual void rest() {}

@@ -402,7 +402,24 @@ void GridWorker::runSort(const Sort& sort) {
 }
 
 void GridWorker::runRead(const Read& read) {
+    const int sortedBy = grid_->sortColumn();
     auto block = grid_->read(read.first, read.rows, kBlockBytes);
+    if (grid_->sortColumn() != sortedBy) {
+        // The sort SQLite was to make as it read failed: the table's own
+        // order again, in an epoch of its own.
+        Event unsorted;
+        unsorted.kind = Event::Kind::SortFailed;
+        unsorted.error = block ? Error{"Cannot sort table", "", "stopped"} : block.error();
+        {
+            std::lock_guard lock(mutex_);
+            unsorted.epoch = ++epoch_;
+        }
+        unsorted.count = sent_ = {grid_->rowCount(), grid_->counted(), grid_->hiddenCount(),
+                                  grid_->notes()};
+        unsorted.unsorted = true;
+        post(std::move(unsorted));
+        return;
+    }
     Event e;
     e.epoch = read.epoch;
     e.first = read.first;

@@ -56,7 +56,7 @@ public:
             Dropped,     // first and count asked: stopped, or of an older epoch
             Counted,     // count
             Sorted,      // count: a new epoch
-            SortFailed,  // error
+            SortFailed,  // error; `unsorted`: back in the table's own order, a new epoch
             Found,       // job, row, column
             NotFound,    // job, error for a search cut short
             Collected,   // job, block (cut short: `more`)
@@ -72,6 +72,7 @@ public:
         std::uint64_t job = 0;
         std::size_t row = 0, column = 0;
         bool more = false;
+        bool unsorted = false;
     };
 
     // What the worker's thread is doing, for the window's foot line.

@@ -256,6 +256,33 @@ TEST(HostileTables, AnEndlessViewCountsForItsTimeAndAJumpOrSortStopsWhenAsked) {
     EXPECT_EQ(sorted.error().reason, "stopped");
 }
 
+// A sort SQLite cannot make as it reads (here: longer than a statement
+// may take) goes back to the table's own order, and says why.
+TEST(HostileTables, ASortSqliteCannotMakeFallsBackToTheTablesOrder) {
+    TempDir dir;
+    const std::string file = dir / "endless.db";
+    execute(file,
+            "CREATE VIEW endless AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+            "c) SELECT i FROM c;");
+    ReadLimits limits;
+    limits.statementTime = std::chrono::milliseconds(300);
+    auto doc = openWith(file, limits);
+    ASSERT_TRUE(doc);
+    auto grid = doc->open(0);
+    ASSERT_TRUE(grid.ok());
+    Grid& g = *grid.value();
+    ASSERT_TRUE(g.sortBy(0, true).ok());
+    EXPECT_EQ(g.sortColumn(), 0);
+    auto sorted = g.read(0, 4, SIZE_MAX);
+    ASSERT_FALSE(sorted.ok());
+    EXPECT_EQ(sorted.error().op, "Cannot sort table");
+    EXPECT_THAT(sorted.error().reason, HasSubstr("the longest a statement may take"));
+    EXPECT_EQ(g.sortColumn(), -1);
+    auto rows = g.read(0, 4, SIZE_MAX);
+    ASSERT_TRUE(rows.ok()) << rows.error().message();
+    EXPECT_THAT(columnOf(rows->rows, 0), ElementsAre("1", "2", "3", "4"));
+}
+
 // A WAL file whose -wal is there without its -shm (copied, or its writer
 // gone) is read with the rows the -wal holds, and no file appears or
 // changes beside it; nor while a writer keeps it open.
