@@ -466,15 +466,16 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
                                 cell.find('\n') != std::string::npos;
             if (!whole && !longer && kind.kind != CellKind::Memo)
                 return {};
+            // What was cut is said first: a long text runs off the screen.
             QString tip = wrapped(cellText(index.row(), index.column()));
             if (whole == UINT64_MAX)
-                tip += QStringLiteral("\n\n") +
-                       text(fill(_("The first {1} bytes."), {number(cell.size()).toStdString()}));
+                tip = text(fill(_("The first {1} bytes:"), {number(cell.size()).toStdString()})) +
+                      QStringLiteral("\n\n") + tip;
             else if (whole)
-                tip += QStringLiteral("\n\n") +
-                       text(fill(_("The first {1} of {2} bytes."),
-                                 {number(cell.size()).toStdString(),
-                                  number(static_cast<std::size_t>(whole)).toStdString()}));
+                tip = text(fill(_("The first {1} of {2} bytes:"),
+                                {number(cell.size()).toStdString(),
+                                 number(static_cast<std::size_t>(whole)).toStdString()})) +
+                      QStringLiteral("\n\n") + tip;
             return tip;
         }
         case Qt::TextAlignmentRole:

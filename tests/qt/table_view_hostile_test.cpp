@@ -102,11 +102,11 @@ TEST_F(HostileTableView, HugeCellsShowTheirBeginningAndTheirLengthInATooltip) {
             const QString tip = model.data(model.index(row, 1), Qt::ToolTipRole).toString();
             EXPECT_EQ(tip.count(QLatin1Char('x')), static_cast<qsizetype>(c.read));
             if (c.whole) {
-                EXPECT_TRUE(tip.endsWith(
-                    QStringLiteral("The first %1 of %2 bytes.")
+                EXPECT_TRUE(tip.startsWith(
+                    QStringLiteral("The first %1 of %2 bytes:\n\nxxx")
                         .arg(QLocale().toString(static_cast<qulonglong>(c.read)),
                              QLocale().toString(static_cast<qulonglong>(c.whole)))))
-                    << tip.right(60).toStdString();
+                    << tip.left(60).toStdString();
             }
         }
     }

@@ -102,10 +102,8 @@ Result<std::shared_ptr<Connection>> Connection::open(const std::string& hostPath
         return Error{kOpenOp, subject, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)};
     sqlite3_busy_timeout(raw, 2000);
     sqlite3_progress_handler(raw, 1000, &Connection::progress, c.get());
-    // A sort's spill stays in memory, within the bound above, rather than
-    // filling the disk while it runs.
-    sqlite3_exec(raw, "PRAGMA query_only = 1; PRAGMA trusted_schema = 0; PRAGMA temp_store = 2",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "PRAGMA query_only = 1; PRAGMA trusted_schema = 0", nullptr, nullptr,
+                 nullptr);
     addCellFunctions(raw);
     return c;
 }
@@ -151,6 +149,10 @@ Error Connection::error(const std::string& table) const {
             return Error{kReadOp, subject,
                          "it needs more memory than the table view may take (" +
                              std::to_string(limits_.sqliteHeap >> 20) + " MB)"};
+        case SQLITE_FULL:
+            return Error{kReadOp, subject,
+                         "it needs more room for SQLite's temporary files than the table view "
+                         "gives them (512 MiB)"};
         default:
             return Error{kReadOp, subject, sqlite3_errmsg(db_.get())};
     }

@@ -6,7 +6,8 @@
 // keeps (SQLITE_READONLY_CANTINIT): SQLite then builds the index from the
 // -wal in its own heap, the path it takes for a read-only -shm left behind.
 // Its locks on that index are its own alone; the grid notices a writer by
-// the files' sizes and times instead.
+// the files' sizes and times instead. SQLite's own temporary files (a sort
+// larger than its memory) are the only files written, each within a bound.
 #include "host/core/documents/sqlite_read_vfs.h"
 
 #include <sqlite3.h>
@@ -18,6 +19,10 @@ namespace trovix::detail {
 namespace {
 
 constexpr const char* kName = "trovix-read";
+
+// A temporary file of SQLite's own (a sort too large for its memory)
+// grows to this, at most: a sort of a view without end fails there.
+constexpr sqlite3_int64 kTemporaryBytes = 512ll << 20;
 
 struct File {
     sqlite3_file base;
@@ -45,6 +50,17 @@ int fileWrite(sqlite3_file*, const void*, int, sqlite3_int64) {
 }
 int fileTruncate(sqlite3_file*, sqlite3_int64) {
     return SQLITE_READONLY;
+}
+int temporaryWrite(sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
+    if (at + n > kTemporaryBytes)
+        return SQLITE_FULL;
+    return real(f)->pMethods->xWrite(real(f), data, n, at);
+}
+int temporaryTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    return real(f)->pMethods->xTruncate(real(f), size);
+}
+int temporarySync(sqlite3_file* f, int flags) {
+    return real(f)->pMethods->xSync(real(f), flags);
 }
 int fileSync(sqlite3_file*, int) {
     return SQLITE_OK;
@@ -100,6 +116,13 @@ const sqlite3_io_methods kMethods = {
     fileLock,  fileUnlock, fileReserved, fileControl, fileSector, fileDevice, shmMap,
     shmLock,   shmBarrier, shmUnmap,  fetch,     unfetch,
 };
+// SQLite's temporary files, deleted as they close: written, within a bound.
+const sqlite3_io_methods kTemporaryMethods = {
+    3,        fileClose,  fileRead,     temporaryWrite, temporaryTruncate, temporarySync,
+    fileSize, fileLock,   fileUnlock,   fileReserved,   fileControl,       fileSector,
+    fileDevice, shmMap,   shmLock,      shmBarrier,     shmUnmap,          fetch,
+    unfetch,
+};
 
 int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     auto* file = reinterpret_cast<File*>(f);
@@ -109,13 +132,14 @@ int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* o
                          sqlite3_uri_boolean(name, "trovix_private_index", 0);
     // The files of the database (it, its -wal, its journal) only to read,
     // none created; SQLite's own temporary files as it asks.
-    if (name && !(flags & SQLITE_OPEN_DELETEONCLOSE)) {
+    const bool temporary = !name || (flags & SQLITE_OPEN_DELETEONCLOSE);
+    if (!temporary) {
         flags &= ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         flags |= SQLITE_OPEN_READONLY;
     }
     const int rc = system->xOpen(system, name, file->real, flags, outFlags);
     if (file->real->pMethods)
-        file->base.pMethods = &kMethods;
+        file->base.pMethods = temporary ? &kTemporaryMethods : &kMethods;
     return rc;
 }
 int remove(sqlite3_vfs*, const char*, int) {

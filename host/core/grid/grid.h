@@ -41,9 +41,9 @@ struct ReadLimits {
     std::chrono::milliseconds countTime{20000};
     // The most a sort may hold of its own (keys and the order); a larger
     // one is left to SQLite where it can, else refused.
-    std::size_t sortBytes = 48u << 20;
+    std::size_t sortBytes = 96u << 20;
     // SQLite's own memory in the whole process (pages, values a view
-    // computes, its sorter: temporary files are kept in memory too).
+    // computes, its sorter, which spills to temporary files beyond it).
     std::int64_t sqliteHeap = 96ll << 20;
     // The clock of both times; a test may stand in its own.
     std::function<Clock::time_point()> clock;
