@@ -121,6 +121,7 @@ void TableModel::handle(GridWorker::Event& e) {
                 return;
             asked_.erase(e.first);
             failed_.insert(e.first);
+            sorting_ = false;
             readError_ = QString::fromStdString(e.error->reason);
             emit footChanged();
             return;
@@ -144,12 +145,12 @@ void TableModel::handle(GridWorker::Event& e) {
         case Kind::Sorted:
             return rowsSorted(e);
         case Kind::SortFailed:
-            sorting_ = false;
             if (e.unsorted) {
                 rowsSorted(e);
                 sortColumn_ = -1;
                 emit unsorted();
             }
+            sorting_ = false;
             readError_ = QString::fromStdString(
                 fill(_("Not sorted: {1}"), {e.error->reason}));
             emit footChanged();
@@ -220,8 +221,10 @@ void TableModel::tableOpened(GridWorker::Event& e) {
     emit footChanged();
 }
 
+// The rows of the new order come as they are read; where SQLite sorts, the
+// first read makes the order, and the foot says "Sorting" until it comes.
 void TableModel::rowsSorted(GridWorker::Event& e) {
-    sorting_ = false;
+    sorting_ = !e.unsorted;
     emit layoutAboutToBeChanged();
     forget();
     epoch_ = e.epoch;
@@ -245,6 +248,10 @@ void TableModel::rowsRead(GridWorker::Event& e) {
     if (e.epoch != epoch_)
         return;
     asked_.erase(e.first);
+    if (sorting_) {
+        sorting_ = false;
+        emit footChanged();
+    }
     GridBlock& got = e.block;
     const std::size_t read = got.rows.size();
     if (read > 0) {
