@@ -31,8 +31,8 @@ struct Figures {
 };
 
 // `table` names the one table of the file the view opens, or none: the first.
-Figures runOnce(const std::string& program, const std::string& file,
-                const std::string& table = "", bool hostile = false) {
+Figures runOnce(const std::string& program, const std::string& file, const std::string& table = "",
+                bool hostile = false) {
     Figures f;
     const std::string command = "QT_QPA_PLATFORM=offscreen '" + program + "'" +
                                 (hostile ? " --hostile" : "") + " '" + file + "'" +
@@ -265,7 +265,8 @@ int main(int argc, char** argv) {
     }
     if (only != "hostile")
         std::printf("%-8s %9s %10s %10s %6s %7s %11s %8s %9s %9s %8s\n", "file", "rows", "open",
-                "10 rows", "ratio", "target", "peak RSS", "target", "settled", "to end", "page");
+                    "10 rows", "ratio", "target", "peak RSS", "target", "settled", "to end",
+                    "page");
     struct Kind {
         const char* name;
         const char* file;  // the files' base name and extension

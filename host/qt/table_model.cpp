@@ -2,11 +2,10 @@
 // for as the view paints, and the count as the worker settles it.
 #include "host/qt/table_model.h"
 
-#include <QDate>
 #include <QLocale>
 
 #include "host/core/base/translate.h"
-#include "host/core/grid/cells.h"
+#include "host/qt/table_cells.h"
 
 namespace trovix::qt {
 
@@ -18,10 +17,6 @@ constexpr std::size_t kCacheBytes = 24u << 20;
 constexpr std::size_t kBlocksKept = 512;
 // What the worker does is named at the foot once it has taken this long.
 constexpr auto kBusyShown = std::chrono::milliseconds(300);
-// A header shows this much of a column's name.
-constexpr int kNameChars = 64;
-// A tooltip's lines are broken after this many characters.
-constexpr int kTipLine = 100;
 
 // A grid given whole, as a document of one table.
 class OneGrid : public TableDocument {
@@ -46,30 +41,6 @@ QString text(const std::string& english) {
 
 QString number(std::size_t n) {
     return QLocale().toString(static_cast<qulonglong>(n));
-}
-
-// Long lines broken for a tooltip, at a blank near the end where there is one.
-QString wrapped(const QString& text) {
-    QString out;
-    out.reserve(text.size() + text.size() / kTipLine);
-    int column = 0;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n')) {
-            column = 0;
-        } else if (++column > kTipLine) {
-            const auto blank = out.lastIndexOf(QLatin1Char(' '));
-            const auto lineStart = out.lastIndexOf(QLatin1Char('\n')) + 1;
-            if (blank > lineStart && out.size() - blank < 20) {
-                out[blank] = QLatin1Char('\n');
-                column = static_cast<int>(out.size() - blank);
-            } else {
-                out += QLatin1Char('\n');
-                column = 1;
-            }
-        }
-        out += c;
-    }
-    return out;
 }
 
 }  // namespace
@@ -151,8 +122,7 @@ void TableModel::handle(GridWorker::Event& e) {
                 emit unsorted();
             }
             sorting_ = false;
-            readError_ = QString::fromStdString(
-                fill(_("Not sorted: {1}"), {e.error->reason}));
+            readError_ = QString::fromStdString(fill(_("Not sorted: {1}"), {e.error->reason}));
             emit footChanged();
             return;
         case Kind::Found:
@@ -182,14 +152,8 @@ void TableModel::handle(GridWorker::Event& e) {
                     if (i > 0)
                         out += QLatin1Char('\t');
                     const auto c = static_cast<std::size_t>(copyColumns_[i]);
-                    if (c < row.size() && copySelected_(at, copyColumns_[i])) {
-                        QString cell = QString::fromStdString(row[c]);
-                        for (QChar& ch : cell)
-                            if (ch == QLatin1Char('\t') || ch == QLatin1Char('\n') ||
-                                ch == QLatin1Char('\r'))
-                                ch = QLatin1Char(' ');
-                        out += cell;
-                    }
+                    if (c < row.size() && copySelected_(at, copyColumns_[i]))
+                        out += flattened(qt::cellText(columns_[c].kind, row[c]));
                 }
                 out += QLatin1Char('\n');
                 ++at;
@@ -272,7 +236,8 @@ void TableModel::rowsRead(GridWorker::Event& e) {
         blocks_.emplace(got.first, std::move(block));
         const int first = static_cast<int>(got.first);
         if (first < rows_ && columnCount() > 0)
-            emit dataChanged(index(first, 0), index(std::min(first + n, rows_) - 1, columnCount() - 1));
+            emit dataChanged(index(first, 0),
+                             index(std::min(first + n, rows_) - 1, columnCount() - 1));
         emit rowsArrived(first, n);
     }
     // A block shorter than asked for (its bytes' worth): the rows after it
@@ -412,40 +377,12 @@ void TableModel::request(std::size_t row) const {
     worker_->read(epoch_, start, end - start);
 }
 
-QString TableModel::displayOf(std::size_t column, const std::string& cell) const {
-    // What a row shows needs no more than its first characters converted.
-    const std::size_t bytes = wholeCharacters(cell, static_cast<std::size_t>(kShownChars) * 4);
-    QString text = QString::fromUtf8(cell.data(), static_cast<qsizetype>(bytes));
-    if (columns_[column].kind == CellKind::Date && text.size() == 10) {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        if (date.isValid())
-            return QLocale().toString(date, QLocale::ShortFormat);
-    }
-    return text;
-}
-
 QString TableModel::cellText(int row, int column) const {
     const GridRow* r = rowAt(row);
     if (!r || column < 0 || static_cast<std::size_t>(column) >= r->size())
         return {};
-    const std::string& cell = (*r)[static_cast<std::size_t>(column)];
-    if (columns_[static_cast<std::size_t>(column)].kind == CellKind::Date && cell.size() == 10)
-        return displayOf(static_cast<std::size_t>(column), cell);
-    return QString::fromStdString(cell);
-}
-
-// The first line, up to kShownChars, marked where more follows.
-QString TableModel::shown(const QString& text, bool cut) const {
-    const auto end = text.indexOf(QLatin1Char('\n'));
-    if (end >= 0) {
-        QString line = text.left(std::min<qsizetype>(end, kShownChars));
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        return line + QStringLiteral(" \u2026");
-    }
-    if (text.size() > kShownChars)
-        return text.left(kShownChars) + QStringLiteral("\u2026");
-    return cut ? text + QStringLiteral("\u2026") : text;
+    return qt::cellText(columns_[static_cast<std::size_t>(column)].kind,
+                        (*r)[static_cast<std::size_t>(column)]);
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
@@ -458,32 +395,13 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
             const GridRow* r = rowAt(index.row());
             if (!r || column >= r->size())
                 return {};
-            const std::string& cell = (*r)[column];
-            const bool cut = cutAt(index.row(), index.column()) != 0 ||
-                             cell.size() > static_cast<std::size_t>(kShownChars) * 4;
-            return shown(displayOf(column, cell), cut);
+            return cellShown(kind.kind, (*r)[column], cutAt(index.row(), index.column()) != 0);
         }
         case Qt::ToolTipRole: {
             const GridRow* r = rowAt(index.row());
-            if (!r || column >= r->size() || (*r)[column].empty())
+            if (!r || column >= r->size())
                 return {};
-            const std::uint64_t whole = cutAt(index.row(), index.column());
-            const std::string& cell = (*r)[column];
-            const bool longer = cell.size() > static_cast<std::size_t>(kShownChars) ||
-                                cell.find('\n') != std::string::npos;
-            if (!whole && !longer && kind.kind != CellKind::Memo)
-                return {};
-            // What was cut is said first: a long text runs off the screen.
-            QString tip = wrapped(cellText(index.row(), index.column()));
-            if (whole == UINT64_MAX)
-                tip = text(fill(_("The first {1} bytes:"), {number(cell.size()).toStdString()})) +
-                      QStringLiteral("\n\n") + tip;
-            else if (whole)
-                tip = text(fill(_("The first {1} of {2} bytes:"),
-                                {number(cell.size()).toStdString(),
-                                 number(static_cast<std::size_t>(whole)).toStdString()})) +
-                      QStringLiteral("\n\n") + tip;
-            return tip;
+            return cellTip(kind.kind, (*r)[column], cutAt(index.row(), index.column()));
         }
         case Qt::TextAlignmentRole:
             if (kind.kind == CellKind::Number)
@@ -500,15 +418,11 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (section < 0 || section >= columnCount())
         return {};
     const auto& column = columns_[static_cast<std::size_t>(section)];
-    const QString name = QString::fromStdString(column.name);
     switch (role) {
         case Qt::DisplayRole:
-            return name.size() > kNameChars ? name.left(kNameChars) + QStringLiteral("\u2026")
-                                            : name;
+            return headerShown(column.name);
         case Qt::ToolTipRole:
-            if (name.size() > kNameChars)
-                return wrapped(name) + QLatin1Char('\n') + QString::fromStdString(column.type);
-            return QString::fromStdString(column.type);
+            return headerTip(column.name, column.type);
         case Qt::InitialSortOrderRole:
             return QVariant::fromValue(Qt::AscendingOrder);
         default:
@@ -532,23 +446,15 @@ void TableModel::find(const QString& needle, int row, int column) {
     std::vector<CellKind> kinds;
     for (const GridColumn& c : columns_)
         kinds.push_back(c.kind);
-    // NOTE: runs on the worker's thread: it holds copies only, and QString
-    // and QLocale are reentrant.
+    // NOTE: runs on the worker's thread, on copies only.
     auto match = [needle, kinds](std::size_t c, const std::string& cell) {
-        QString text = QString::fromStdString(cell);
-        if (c < kinds.size() && kinds[c] == CellKind::Date && text.size() == 10) {
-            const QDate date = QDate::fromString(text, Qt::ISODate);
-            if (date.isValid())
-                text = QLocale().toString(date, QLocale::ShortFormat);
-        }
-        return text.contains(needle, Qt::CaseInsensitive);
+        return c < kinds.size() && cellHolds(kinds[c], cell, needle);
     };
     findJob_ = worker_->find(epoch_, static_cast<std::size_t>(std::max(0, row)),
                              static_cast<std::size_t>(std::max(0, column)), match);
 }
 
-void TableModel::copy(const std::vector<std::pair<int, int>>& rows,
-                      const std::vector<int>& columns,
+void TableModel::copy(const std::vector<std::pair<int, int>>& rows, const std::vector<int>& columns,
                       std::function<bool(int row, int column)> selected) {
     if (copyJob_)
         worker_->cancel(copyJob_);
@@ -582,8 +488,8 @@ void TableModel::lookAtWorker() {
                 activity = text(_("Sorting\u2026"));
                 break;
             case What::Finding:
-                activity = text(fill(_("Looking at row {1}\u2026"),
-                                     {number(now.first + 1).toStdString()}));
+                activity = text(
+                    fill(_("Looking at row {1}\u2026"), {number(now.first + 1).toStdString()}));
                 break;
             case What::Copying:
                 activity = text(_("Copying\u2026"));
@@ -615,7 +521,8 @@ QString TableModel::footText() const {
     if (count_.hidden == 1)
         out += dot + text(_("1 deleted record hidden"));
     else if (count_.hidden > 1)
-        out += dot + text(fill(_("{1} deleted records hidden"), {number(count_.hidden).toStdString()}));
+        out += dot +
+               text(fill(_("{1} deleted records hidden"), {number(count_.hidden).toStdString()}));
     for (const std::string& note : count_.notes)
         out += dot + QString::fromStdString(note);
     if (!readError_.isEmpty())

@@ -21,9 +21,6 @@ class TableModel : public QAbstractTableModel {
 public:
     static constexpr int kBlockRows = 128;
     static constexpr std::size_t kRowsAtFirst = 1024;
-    // A cell shows this many characters of its first line in its row; the
-    // rest, up to the bound it was read to, in its tooltip.
-    static constexpr int kShownChars = 256;
     // The rows a view is told of, at most: it keeps some bytes for each.
     static constexpr int kMostRows = 5'000'000;
 
@@ -92,7 +89,8 @@ signals:
 private:
     struct Block {
         std::vector<GridRow> rows;
-        std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint64_t> cuts;  // (row, column): bytes
+        std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint64_t>
+            cuts;  // (row, column): bytes
         std::size_t bytes = 0;
         std::list<std::size_t>::iterator age;
     };
@@ -111,8 +109,6 @@ private:
     std::uint64_t cutAt(int row, int column) const;  // whole bytes of a cut cell, else 0
     void request(std::size_t row) const;
     int viewRows() const;
-    QString shown(const QString& text, bool cut) const;
-    QString displayOf(std::size_t column, const std::string& cell) const;
 
     // NOTE: first to go: the worker's thread is joined before the rest of
     // the model, which its wake calls reach.
@@ -121,11 +117,11 @@ private:
     int table_ = -1;
     std::vector<GridColumn> columns_;
     GridWorker::Count count_;
-    int rows_ = 0;  // the rows the view knows of
-    mutable std::map<std::size_t, Block> blocks_;   // by first row
-    mutable std::list<std::size_t> ages_;           // block firsts, most recently used first
+    int rows_ = 0;                                 // the rows the view knows of
+    mutable std::map<std::size_t, Block> blocks_;  // by first row
+    mutable std::list<std::size_t> ages_;          // block firsts, most recently used first
     mutable std::size_t cachedBytes_ = 0;
-    mutable std::map<std::size_t, std::size_t> asked_;   // reads on their way: first, rows
+    mutable std::map<std::size_t, std::size_t> asked_;  // reads on their way: first, rows
     mutable std::set<std::size_t> failed_;              // blocks that could not be read
     QString readError_, activity_;
     QTimer look_;  // at what the worker does, for the foot line

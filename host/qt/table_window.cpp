@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "host/core/base/translate.h"
+#include "host/qt/table_cells.h"
 #include "host/qt/table_model.h"
 
 namespace trovix::qt {
@@ -32,14 +33,6 @@ constexpr int kNarrowest = 48;
 
 QString text(const char* english) {
     return QString::fromUtf8(english);
-}
-
-// Values keep to one cell of tab-separated text.
-QString flattened(QString value) {
-    for (QChar& c : value)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
-    return value;
 }
 
 bool isNumber(const QString& value) {

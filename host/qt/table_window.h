@@ -71,10 +71,10 @@ private:
     QLineEdit* find_ = nullptr;
     QLabel* foot_ = nullptr;
     QString findNote_;
-    int shown_ = -1;             // the chooser's table in the view
-    bool sized_ = false;         // the columns of the table shown fit its first rows
-    bool sizing_ = false;        // widths being set by the window, not the user
-    std::set<int> userSized_;    // columns the user has resized
+    int shown_ = -1;           // the chooser's table in the view
+    bool sized_ = false;       // the columns of the table shown fit its first rows
+    bool sizing_ = false;      // widths being set by the window, not the user
+    std::set<int> userSized_;  // columns the user has resized
 };
 
 }  // namespace trovix::qt

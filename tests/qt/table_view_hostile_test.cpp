@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "host/qt/table_cells.h"
 #include "host/qt/table_model.h"
 #include "host/qt/table_window.h"
 #include "tests/qt/qt_window.h"
@@ -79,7 +80,8 @@ TEST_F(HostileTableView, HugeCellsShowTheirBeginningAndTheirLengthInATooltip) {
         std::string file;
         std::size_t read, whole;
     };
-    for (const Case& c : {Case{dir / "big.db", 65536, 40000000}, Case{dir / "WIDE.DBF", 65000, 0}}) {
+    for (const Case& c :
+         {Case{dir / "big.db", 65536, 40000000}, Case{dir / "WIDE.DBF", 65000, 0}}) {
         SCOPED_TRACE(c.file);
         auto doc = openTableDocument(c.file, "C:\\HOSTILE");
         ASSERT_TRUE(doc.ok());
@@ -97,15 +99,14 @@ TEST_F(HostileTableView, HugeCellsShowTheirBeginningAndTheirLengthInATooltip) {
         EXPECT_EQ(model.rowCount(), 40);
         for (int row : {0, 39}) {
             const QString shown = model.data(model.index(row, 1), Qt::DisplayRole).toString();
-            EXPECT_EQ(shown, QString(qt::TableModel::kShownChars, QLatin1Char('x')) +
-                                 QStringLiteral("\u2026"));
+            EXPECT_EQ(shown, QString(qt::kShownChars, QLatin1Char('x')) + QStringLiteral("\u2026"));
             const QString tip = model.data(model.index(row, 1), Qt::ToolTipRole).toString();
             EXPECT_EQ(tip.count(QLatin1Char('x')), static_cast<qsizetype>(c.read));
             if (c.whole) {
-                EXPECT_TRUE(tip.startsWith(
-                    QStringLiteral("The first %1 of %2 bytes:\n\nxxx")
-                        .arg(QLocale().toString(static_cast<qulonglong>(c.read)),
-                             QLocale().toString(static_cast<qulonglong>(c.whole)))))
+                EXPECT_TRUE(
+                    tip.startsWith(QStringLiteral("The first %1 of %2 bytes:\n\nxxx")
+                                       .arg(QLocale().toString(static_cast<qulonglong>(c.read)),
+                                            QLocale().toString(static_cast<qulonglong>(c.whole)))))
                     << tip.left(60).toStdString();
             }
         }

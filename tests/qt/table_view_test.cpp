@@ -175,7 +175,7 @@ TEST_F(TableViewWindowTest, AHeaderClickSortsAndASecondReverses) {
     for (const Step& s : steps) {
         clickHeader(w, s.section);
         EXPECT_TRUE(shows(w, 0, s.names)) << "after a click on " << s.section << ": "
-                                           << columnTexts(w, 0).join(' ').toStdString();
+                                          << columnTexts(w, 0).join(' ').toStdString();
         EXPECT_TRUE(w->view()->selectionModel()->selection().isEmpty())
             << "a click that sorts selects no column to copy";
     }
@@ -242,9 +242,9 @@ TEST_F(TableViewWindowTest, CtrlFFindsTextFromTheCurrentCellOn) {
     find->clear();
     QTest::keyClicks(find, QStringLiteral("zebra"));
     QTest::keyClick(find, Qt::Key_Return);
-    EXPECT_TRUE(waitUntil(
-        [&] { return w->footText().endsWith(QStringLiteral("\u201Czebra\u201D not found")); }))
-        << w->footText().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return w->footText().endsWith(QStringLiteral("\u201Czebra\u201D not found"));
+    })) << w->footText().toStdString();
     EXPECT_EQ(w->view()->currentIndex(), w->view()->model()->index(0, 3));
     QTest::keyClick(find, Qt::Key_Escape);
     EXPECT_FALSE(find->isVisible());

@@ -35,8 +35,8 @@ std::string julianDate(std::int64_t jd) {
 
 // A memo is read up to `limit` bytes; `whole` gets its length as stored
 // where its layout keeps one.
-std::string DbaseFile::memoText(std::string_view reference, bool binaryReference,
-                                std::size_t limit, std::uint64_t* whole) const {
+std::string DbaseFile::memoText(std::string_view reference, bool binaryReference, std::size_t limit,
+                                std::uint64_t* whole) const {
     std::uint64_t block = 0;
     if (binaryReference) {
         if (reference.size() != 4)
@@ -79,8 +79,8 @@ std::string DbaseFile::memoText(std::string_view reference, bool binaryReference
     if (!terminated) {
         if (whole)
             *whole = length;
-        if (!readAt(memo_.get(), start, static_cast<std::size_t>(std::min<std::uint64_t>(length, limit)),
-                    bytes))
+        if (!readAt(memo_.get(), start,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(length, limit)), bytes))
             return {};
         text = decoder_->toUtf8(trimRight(bytes));
         cutText(text, limit);

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/core/text/codepage.h"
-#include "host/core/grid/grid.h"
 #include "host/core/base/result.h"
+#include "host/core/grid/grid.h"
+#include "host/core/text/codepage.h"
 
 namespace trovix {
 

@@ -108,8 +108,8 @@ public:
                 if (DbaseFile::isDeleted(record))
                     continue;
                 records.push_back(at + static_cast<std::uint32_t>(i));
-                keys.add(file_->cell(record, shown_[static_cast<std::size_t>(column)],
-                                     kSortTextBytes));
+                keys.add(
+                    file_->cell(record, shown_[static_cast<std::size_t>(column)], kSortTextBytes));
             }
             if (keys.bytes() + records.capacity() * sizeof(std::uint32_t) > limits_.sortBytes)
                 return tooLargeToSort();
@@ -138,9 +138,9 @@ private:
     bool stopped() const { return *stop_ && (*stop_)->raised(); }
     Error stoppedError() const { return Error{kReadOp, file_->subject(), "stopped"}; }
     Error tooLargeToSort() const {
-        return Error{"Cannot sort table", file_->subject(),
-                     "it holds too many rows to sort in " +
-                         std::to_string(limits_.sortBytes >> 20) + " MB"};
+        return Error{
+            "Cannot sort table", file_->subject(),
+            "it holds too many rows to sort in " + std::to_string(limits_.sortBytes >> 20) + " MB"};
     }
 
     void addRow(GridBlock& block, std::string_view record) const {
@@ -242,8 +242,8 @@ private:
     const std::uint32_t chunk_;       // records scanned at a time
     std::uint32_t count_ = 0;         // records, as far as the file holds them
     std::uint32_t scanned_ = 0, deleted_ = 0;
-    std::string scanError_;                  // why the count ended short of the header's
-    std::vector<std::size_t> liveBefore_;    // live records before each chunk scanned
+    std::string scanError_;                // why the count ended short of the header's
+    std::vector<std::size_t> liveBefore_;  // live records before each chunk scanned
     std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> kept_;  // recent chunks first
     std::vector<std::uint32_t> order_;  // records in sorted order, when sorted
     int sortedBy_ = -1;

@@ -17,7 +17,8 @@ struct DocumentOrigin {
 
 // One table named `name` (the file's base name).
 std::unique_ptr<TableDocument> dbaseDocument(std::unique_ptr<DbaseFile> file, std::string name,
-                                             std::string memoNote, const DocumentOrigin& origin = {});
+                                             std::string memoNote,
+                                             const DocumentOrigin& origin = {});
 Result<std::unique_ptr<TableDocument>> sqliteDocument(const DocumentOrigin& origin, bool walMode);
 
 }  // namespace trovix::detail

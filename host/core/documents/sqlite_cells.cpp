@@ -22,7 +22,8 @@ void cellFunction(sqlite3_context* context, int, sqlite3_value** argv) {
         sqlite3_result_null(context);
         return;
     }
-    const auto limit = static_cast<std::size_t>(std::max<sqlite3_int64>(0, sqlite3_value_int64(argv[1])));
+    const auto limit =
+        static_cast<std::size_t>(std::max<sqlite3_int64>(0, sqlite3_value_int64(argv[1])));
     std::string_view text;
     if (type != SQLITE_BLOB) {
         const auto* p = sqlite3_value_text(value);

@@ -63,8 +63,8 @@ Result<std::unique_ptr<RowCounter>> RowidCount::make(const Connection& c,
         Stmt n = c.prepare("SELECT count(*) FROM " + table);
         if (!n || sqlite3_step(n.get()) != SQLITE_ROW)
             return c.error(table);
-        counter->settle(static_cast<std::size_t>(
-            std::max<sqlite3_int64>(0, sqlite3_column_int64(n.get(), 0))));
+        counter->settle(
+            static_cast<std::size_t>(std::max<sqlite3_int64>(0, sqlite3_column_int64(n.get(), 0))));
         return std::unique_ptr<RowCounter>(std::move(counter));
     }
     counter->count_ = static_cast<std::size_t>(counter->max_ - min + 1);
@@ -134,8 +134,8 @@ void KeyCount::slice() {
 void StepCount::steps(std::size_t most, std::optional<ReadLimits::Clock::time_point> pause) {
     using Clock = ReadLimits::Clock;
     if (!counter_) {
-        counter_ = c_.prepare("SELECT 1 FROM " + table_ + " LIMIT -1 OFFSET " +
-                              std::to_string(count_));
+        counter_ =
+            c_.prepare("SELECT 1 FROM " + table_ + " LIMIT -1 OFFSET " + std::to_string(count_));
         if (!counter_)
             return fail();
     }

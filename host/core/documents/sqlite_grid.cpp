@@ -257,10 +257,9 @@ Status SqliteGrid::sortByRowid(int column, bool descending) {
     const std::size_t budget = c_->limits().sortBytes;
     if (rowCount() * (sizeof(std::int64_t) * 2 + 24) > budget)
         return tooMany;
-    Stmt s = c_->prepare("SELECT rowid, trovix_cell(" +
-                         quoteId(columns_[static_cast<std::size_t>(column)].name) + ", " +
-                         std::to_string(kSortTextBytes) + ") FROM " + quoteId(name_) +
-                         " ORDER BY rowid");
+    Stmt s = c_->prepare(
+        "SELECT rowid, trovix_cell(" + quoteId(columns_[static_cast<std::size_t>(column)].name) +
+        ", " + std::to_string(kSortTextBytes) + ") FROM " + quoteId(name_) + " ORDER BY rowid");
     if (!s)
         return c_->error(name_);
     SortKeys keys;

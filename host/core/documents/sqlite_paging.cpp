@@ -156,8 +156,8 @@ Result<GridBlock> Walk::read(std::size_t first, std::size_t count, std::size_t b
     const bool jump = !reader_ || at_ > first || first - at_ > count;
     // Far ahead an offset is found faster than by stepping the rows there
     // one at a time (by about a third).
-    const bool farAhead = reader_ && at_ <= first && first - at_ > kBehindRows &&
-                          (first - at_) / 3 > first / 4;
+    const bool farAhead =
+        reader_ && at_ <= first && first - at_ > kBehindRows && (first - at_) / 3 > first / 4;
     if (!reader_ || at_ > first || farAhead) {
         std::string sql = "SELECT " + cells_ + " FROM " + table_;
         if (!order_.empty())

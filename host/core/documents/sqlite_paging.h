@@ -50,14 +50,13 @@ class KeyPages {
 public:
     KeyPages(const Connection& c, TableKey key, std::string cells)
         : c_(&c), key_(std::move(key)), cells_(std::move(cells)) {}
-    Result<GridBlock> read(std::size_t first, std::size_t count, std::size_t bytes,
-                           bool atTheEnd);
+    Result<GridBlock> read(std::size_t first, std::size_t count, std::size_t bytes, bool atTheEnd);
     const TableKey& key() const { return key_; }
 
 private:
     const Connection* c_;
     TableKey key_;
-    std::string cells_;  // the bounded cells as SQL
+    std::string cells_;                       // the bounded cells as SQL
     std::map<std::size_t, KeyValues> keyAt_;  // keys at positions read
 };
 

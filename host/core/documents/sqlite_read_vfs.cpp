@@ -112,16 +112,15 @@ int unfetch(sqlite3_file* f, sqlite3_int64 at, void* p) {
 }
 
 const sqlite3_io_methods kMethods = {
-    3,         fileClose,  fileRead,  fileWrite, fileTruncate, fileSync,   fileSize,
-    fileLock,  fileUnlock, fileReserved, fileControl, fileSector, fileDevice, shmMap,
-    shmLock,   shmBarrier, shmUnmap,  fetch,     unfetch,
+    3,        fileClose,  fileRead,     fileWrite,   fileTruncate, fileSync,   fileSize,
+    fileLock, fileUnlock, fileReserved, fileControl, fileSector,   fileDevice, shmMap,
+    shmLock,  shmBarrier, shmUnmap,     fetch,       unfetch,
 };
 // SQLite's temporary files, deleted as they close: written, within a bound.
 const sqlite3_io_methods kTemporaryMethods = {
-    3,        fileClose,  fileRead,     temporaryWrite, temporaryTruncate, temporarySync,
-    fileSize, fileLock,   fileUnlock,   fileReserved,   fileControl,       fileSector,
-    fileDevice, shmMap,   shmLock,      shmBarrier,     shmUnmap,          fetch,
-    unfetch,
+    3,        fileClose,  fileRead,     temporaryWrite, temporaryTruncate, temporarySync, fileSize,
+    fileLock, fileUnlock, fileReserved, fileControl,    fileSector,        fileDevice,    shmMap,
+    shmLock,  shmBarrier, shmUnmap,     fetch,          unfetch,
 };
 
 int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {

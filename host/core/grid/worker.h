@@ -106,7 +106,8 @@ public:
     // from the top again after the end; a job of its own.
     std::uint64_t find(std::uint64_t epoch, std::size_t row, std::size_t column, Match match);
     // Rows of these [first, last] ranges, whole within kCopyBytes.
-    std::uint64_t collect(std::uint64_t epoch, std::vector<std::pair<std::size_t, std::size_t>> ranges);
+    std::uint64_t collect(std::uint64_t epoch,
+                          std::vector<std::pair<std::size_t, std::size_t>> ranges);
     void cancel(std::uint64_t job);
 
     std::vector<Event> take();

@@ -191,7 +191,8 @@ TEST(HostileTables, AViewThatNeverYieldsOpensAtOnceAndStopsWhenAsked) {
     StopSignal stop;
     doc->watch(&stop);
     Result<std::unique_ptr<Grid>> grid = Error{};
-    ASSERT_TRUE(endsAlone(stop, [&] { grid = doc->open(0); })) << "the first rows are looked for a moment only";
+    ASSERT_TRUE(endsAlone(stop, [&] { grid = doc->open(0); }))
+        << "the first rows are looked for a moment only";
     ASSERT_TRUE(grid.ok()) << grid.error().message();
     Grid& g = *grid.value();
     EXPECT_EQ(g.rowCount(), 0u);

@@ -157,7 +157,8 @@ TEST_F(GridWorkerTest, ASortStartsANewEpochInWhichOlderReadsAreDropped) {
     EXPECT_GT(sorted->epoch, opened->epoch);
     EXPECT_TRUE(sorted->count.counted);
     r.worker->read(opened->epoch, 0, 4);
-    const auto old = r.waitFor([](const auto& e) { return e.kind == Kind::Dropped || e.kind == Kind::Rows; });
+    const auto old =
+        r.waitFor([](const auto& e) { return e.kind == Kind::Dropped || e.kind == Kind::Rows; });
     ASSERT_TRUE(old);
     EXPECT_EQ(old->kind, Kind::Dropped);
     r.worker->read(sorted->epoch, 0, 2);
