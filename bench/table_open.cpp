@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
         tick.restart();
     });
 
+    limitSqliteMemory();  // as a table view of its own process does
     const long long t0 = now();
     auto document = openTableDocument(args[0], "C:\\BENCH");
     if (!document) {

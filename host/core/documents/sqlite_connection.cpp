@@ -88,12 +88,6 @@ Result<std::shared_ptr<Connection>> Connection::open(const std::string& hostPath
         query = "&readonly_shm=1";
     if (!query.empty() && query != "&readonly_shm=1")
         c->opened_ = fileStateOf(hostPath);
-    // NOTE: the bound on SQLite's memory holds for the whole process; no
-    // connection of the navigator's own comes near it.
-    const sqlite3_int64 heap = sqlite3_hard_heap_limit64(-1);
-    if (limits.sqliteHeap > 0 && (heap == 0 || heap > limits.sqliteHeap))
-        sqlite3_hard_heap_limit64(limits.sqliteHeap);
-
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(uriOf(hostPath, query).c_str(), &raw,
                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
@@ -146,9 +140,11 @@ Error Connection::error(const std::string& table) const {
                          "stopped after " + std::to_string(limits_.statementTime.count() / 1000) +
                              " s, the longest a statement may take"};
         case SQLITE_NOMEM:
-            return Error{kReadOp, subject,
-                         "it needs more memory than the table view may take (" +
-                             std::to_string(limits_.sqliteHeap >> 20) + " MB)"};
+            if (const sqlite3_int64 bound = sqlite3_hard_heap_limit64(-1); bound > 0)
+                return Error{kReadOp, subject,
+                             "it needs more memory than the table view may take (" +
+                                 std::to_string(bound >> 20) + " MB)"};
+            return Error{kReadOp, subject, "out of memory"};
         case SQLITE_FULL:
             return Error{kReadOp, subject,
                          "it needs more room for SQLite's temporary files than the table view "

@@ -1,9 +1,12 @@
 // Telling an SQLite file from a dBASE file by its first bytes, and finding
-// a dBASE file's memo and code page files beside it.
+// a dBASE file's memo and code page files beside it; and the bound on
+// SQLite's memory in a process of the table view's own.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
@@ -113,6 +116,12 @@ Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::strin
 }
 
 }  // namespace
+
+void limitSqliteMemory(const ReadLimits& limits) {
+    const sqlite3_int64 heap = sqlite3_hard_heap_limit64(-1);
+    if (limits.sqliteHeap > 0 && (heap == 0 || heap > limits.sqliteHeap))
+        sqlite3_hard_heap_limit64(limits.sqliteHeap);
+}
 
 Result<std::unique_ptr<TableDocument>> openTableDocument(const std::string& hostPath,
                                                          const std::string& subject,

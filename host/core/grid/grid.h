@@ -42,8 +42,9 @@ struct ReadLimits {
     // The most a sort may hold of its own (keys and the order); a larger
     // one is left to SQLite where it can, else refused.
     std::size_t sortBytes = 96u << 20;
-    // SQLite's own memory in the whole process (pages, values a view
-    // computes, its sorter, which spills to temporary files beyond it).
+    // SQLite's own memory in a process that is a table view alone (pages,
+    // values a view computes, its sorter, which spills to temporary files
+    // beyond it); see limitSqliteMemory().
     std::int64_t sqliteHeap = 96ll << 20;
     // The clock of both times; a test may stand in its own.
     std::function<Clock::time_point()> clock;
@@ -127,6 +128,11 @@ public:
     // The file opened afresh, as it is now.
     virtual Result<std::unique_ptr<TableDocument>> openAgain() const;
 };
+
+// Bounds SQLite's memory in this whole process to limits.sqliteHeap, for a
+// process that is a table view alone: the navigator's own tables keep a
+// large page cache while they are refilled, and are not bounded so.
+void limitSqliteMemory(const ReadLimits& limits = {});
 
 // Opens `hostPath` only to read it, whatever its extension: an SQLite file
 // or a dBASE file (its memo file and .CPG found beside it, ignoring case).

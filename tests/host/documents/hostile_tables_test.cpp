@@ -13,6 +13,7 @@
 #include "tests/host/documents/table_document_support.h"
 #include "tests/support/dbase_fixture.h"
 #include "tests/support/file_snapshot.h"
+#include "tests/support/in_child.h"
 #include "tests/support/sql_file.h"
 #include "tests/support/tempdir.h"
 
@@ -129,6 +130,30 @@ TEST(HostileTables, CellsOfAnySizeAreReadCutWithTheirWholeLength) {
                 EXPECT_EQ(cell, c.shown[r]);
         }
     }
+}
+
+// In a process that is a table view alone, SQLite's memory is bounded: a
+// view whose values need more fails to open or read, and says so, rather
+// than the process growing.
+TEST(HostileTables, AProcessOfTheTableViewsOwnBoundsSqlitesMemory) {
+    TempDir dir;
+    const std::string file = dir / "huge.db";
+    execute(file,
+            "CREATE VIEW huge AS SELECT replace(hex(zeroblob(20000000)), '0', 'x') AS cell;");
+    const std::string reason = inChild([&] {
+        ReadLimits limits;
+        limits.sqliteHeap = 32ll << 20;
+        limitSqliteMemory(limits);
+        auto doc = openTableDocument(file, "C:\\HUGE.DB", limits);
+        if (!doc)
+            return doc.error().message();
+        auto grid = doc.value()->open(0);
+        if (!grid)
+            return grid.error().message();
+        auto block = grid.value()->read(0, 1, SIZE_MAX);
+        return block ? std::string("read whole") : block.error().reason;
+    });
+    EXPECT_THAT(reason, HasSubstr("it needs more memory than the table view may take (32 MB)"));
 }
 
 // A block holds no more than its bytes' worth of rows (one at least), from
