@@ -77,8 +77,9 @@ void GridWorker::read(std::uint64_t epoch, std::size_t first, std::size_t rows) 
             wakeFront = !wakePending_;
             wakePending_ = true;
         }
+        // A search stopped goes on from where it was, after the read.
         stopIf(
-            running_ == Job::Count ||
+            running_ == Job::Count || running_ == Job::Search ||
             (running_ == Job::Read && !near(runningRead_.first, runningRead_.rows, first, rows)));
     }
     wakeWorker_.notify_all();

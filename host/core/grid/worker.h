@@ -6,10 +6,11 @@
 // The rules, one thread each side:
 // - Only the worker's thread touches the document and its grid.
 // - Requests come from one other thread (the window's); each newer one
-//   stops the work it makes useless: opening a table stops everything, a
-//   sort stops reads, counting and an older sort, a read stops counting
-//   and a read far from it. A stopped read is Dropped; the rest of
-//   stopped work is dropped silently.
+//   stops the work it makes useless, or that would keep it waiting:
+//   opening a table stops everything, a sort stops reads, counting,
+//   searches and an older sort, a read stops counting, a search (which
+//   goes on after it) and a read far from it. A stopped read is Dropped;
+//   the rest of stopped work is dropped silently.
 // - Events come out in the order they happened, through take(); `wake`
 //   says that some wait (once until they are taken).
 // - Rows carry the epoch of the order they are in: opening a table or a
