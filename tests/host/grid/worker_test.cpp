@@ -94,7 +94,9 @@ TEST_F(GridWorkerTest, ClosingMidReadDoesNotWaitOnTheFile) {
     r.worker->open(kSlow);
     const auto opened = r.waitFor(Kind::Opened);
     ASSERT_TRUE(opened);
-    r.worker->read(opened->epoch, 4000, 128);  // walks 4,000 rows of a moment each
+    ASSERT_GT(opened->count.rows, 100u) << "the rows found at the open";
+    const std::size_t far = opened->count.rows - 1;  // walks the rows before, each a moment
+    r.worker->read(opened->epoch, far, 128);
     ASSERT_TRUE(r.busyWith(GridWorker::Activity::What::Reading));
     auto closed = std::async(std::launch::async, [&] { r.worker.reset(); });
     EXPECT_EQ(closed.wait_for(std::chrono::seconds(5)), std::future_status::ready);
@@ -107,7 +109,9 @@ TEST_F(GridWorkerTest, AJumpStopsTheReadItMakesUseless) {
     r.worker->open(kSlow);
     const auto opened = r.waitFor(Kind::Opened);
     ASSERT_TRUE(opened);
-    r.worker->read(opened->epoch, 4000, 128);
+    ASSERT_GT(opened->count.rows, 100u) << "the rows found at the open";
+    const std::size_t far = opened->count.rows - 1;
+    r.worker->read(opened->epoch, far, 128);
     ASSERT_TRUE(r.busyWith(GridWorker::Activity::What::Reading));
     r.worker->read(opened->epoch, 0, 8);
     const auto rows = r.waitFor(Kind::Rows);
@@ -117,7 +121,7 @@ TEST_F(GridWorkerTest, AJumpStopsTheReadItMakesUseless) {
     EXPECT_EQ(rows->block.rows[0][0], "1");
     bool dropped = false;
     for (const GridWorker::Event& e : r.seen)
-        dropped = dropped || (e.kind == Kind::Dropped && e.first == 4000);
+        dropped = dropped || (e.kind == Kind::Dropped && e.first == far);
     EXPECT_TRUE(dropped);
 }
 
