@@ -13,6 +13,8 @@ struct CommandLine {
     std::optional<std::string> config;      // --config FILE
     std::optional<std::string> start;       // --start DIR, or a lone DIR
     std::optional<std::string> screenshot;  // --screenshot FILE
+    std::optional<std::string> table;       // --table FILE: one table window alone
+    std::optional<std::string> tableName;   // with --table, the TABLE after FILE
     bool pick = false;                      // --pick
     bool dos = false;                       // --dos, with --pick only
     bool help = false;
@@ -22,8 +24,10 @@ struct CommandLine {
 // Reads the arguments after the program name. Options take their value as
 // the next argument or after '=' (--config=FILE). One argument that is no
 // option is the start directory, as a file manager's "Open with" gives it;
-// after "--" every argument is one. An unknown option, a missing value, a
-// second directory or a directory given both ways is an Error.
+// after "--" every argument is one. With --table that argument is the
+// table to show, and only --config may come beside it. An unknown option,
+// a missing value, a second directory or a directory given both ways is an
+// Error.
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args);
 
 // The --help text; it ends with where to report bugs.

@@ -18,6 +18,7 @@
 #include "app/fast_start.h"
 #include "app/picker.h"
 #include "app/start_dir.h"
+#include "app/table_view.h"
 #include "form/keyboard.h"
 #include "form/pictures.h"
 #include "form/trovix_form.h"
@@ -25,6 +26,7 @@
 #include "host/core/install/install.h"
 #include "host/core/system/host.h"
 #include "host/core/system/settings.h"
+#include "host/core/system/view_state.h"
 #include "host/qt/event_loop.h"
 #include "host/qt/form_window.h"
 #include "host/qt/png_file.h"
@@ -121,6 +123,16 @@ Result<std::optional<app::StartDir>> startDir(const Host& host, const app::Comma
     return std::optional<app::StartDir>{*resolved};
 }
 
+// This program's executable, as the kernel knows it: the table view runs
+// it again, never a trovix found on PATH.
+std::optional<std::string> ownProgram() {
+    std::vector<char> buffer(PATH_MAX);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0)
+        return std::nullopt;
+    return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
 // The installed playwave library lies at a fixed place relative to the
 // program, in the build tree and under an install prefix alike. With the
 // sound turned off there is none, so the library is never loaded.
@@ -129,11 +141,10 @@ std::optional<std::string> playwaveLibrary(const Settings& settings) {
         return std::nullopt;
     if (settings.playwaveLibrary)
         return settings.playwaveLibrary;
-    std::vector<char> buffer(PATH_MAX);
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0)
+    const std::optional<std::string> self = ownProgram();
+    if (!self)
         return std::nullopt;
-    std::string exe(buffer.data(), static_cast<std::size_t>(n));
+    const std::string& exe = *self;
     const std::string library =
         exe.substr(0, exe.find_last_of('/')) + "/" TROVIX_LIBDIR_REL "/libplaywave.so.1";
     if (::access(library.c_str(), R_OK) != 0)
@@ -153,6 +164,8 @@ Result<std::unique_ptr<form::TrovixForm>> createForm(Host& host, qt::FormWindow&
         options.mountTable = kMountTable;
         options.configuredDrives = configuredDrives;
     }
+    options.desktop = DesktopFiles::fromEnvironment();
+    options.viewStateFile = viewStatePath(stateHomeDirectory());
     return form::TrovixForm::create(host, window, std::move(options));
 }
 
@@ -213,6 +226,8 @@ int main(int argc, char** argv) {
     const app::CommandLine& line = *parsed;
     if (line.help || line.version)
         return printInfo(line);
+    if (line.table)
+        return app::runTableView(line, argv, currentDirectory());
     const bool screenshot = line.screenshot.has_value();
 
     app::fast_start::beforeToolkit();  // every other run shows a window
@@ -229,6 +244,8 @@ int main(int argc, char** argv) {
     const DriveMap configuredDrives = addMountedVolumes(settings.value());
     const std::vector<Error> installFailures = installMissing(*settings);
     Host host(*settings, cwd);
+    if (auto self = ownProgram())
+        host.setProgram(*self);
     const auto start = startDir(host, line, cwd);
     if (!start)
         return failed(start.error().message(), kExitUsage);

@@ -2,12 +2,14 @@
 // several times beside its floor, and prints medians, ratios and targets.
 //
 //   trovix_bench --floor PROG [--start-trovix PROG --start-qt PROG [--trovix PROG]]
+//                [--floor-plain PROG] [--tmpfs DIR]
 //                [--sizes 11000,110000,1100000]
-//                [--cases navigate,non-ascii,pattern,start,memory]
+//                [--cases navigate,non-ascii,pattern,start,memory,outside]
 //                [--scale K] [--root DIR]
 //
 // --root keeps the fixtures in DIR (made when missing) instead of a
-// temporary directory removed at the end.
+// temporary directory removed at the end. --tmpfs names a directory on
+// tmpfs for the outside case's tables (default /dev/shm; "" for none).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +123,19 @@ int run(Context ctx, const std::vector<long>& sizes, const std::set<std::string>
         growth.target = 10.0 * 20.07 / 16.75;  // 10 * log2(1.1M) / log2(110k)
         rows.push_back(growth);
     }
+    if (cases.count("outside")) {
+        std::vector<OutsideFixture> outside;
+        for (long n : sizes) {
+            if (n < 100000)
+                continue;
+            for (bool realistic : {true, false}) {
+                std::fprintf(stderr, "names for the outside case: %s %s...\n",
+                             formatCount(n).c_str(), realistic ? "realistic" : "ASCII");
+                outside.push_back(outsideFixture(ctx.root, n, realistic));
+            }
+        }
+        add(outsideCase(ctx, outside));
+    }
     for (const Fixture& f : fixtures) {
         if (cases.count("pattern")) {
             std::fprintf(stderr, "pattern %s...\n", formatCount(f.n).c_str());
@@ -153,7 +168,9 @@ int main(int argc, char** argv) {
     Context ctx;
     ctx.self = selfPath();
     std::vector<long> sizes = {11000, 110000, 1100000};
-    std::set<std::string> cases = {"navigate", "non-ascii", "pattern", "start", "memory"};
+    std::set<std::string> cases = {"navigate", "non-ascii", "pattern", "start", "memory",
+                                   "outside"};
+    ctx.tmpfs = "/dev/shm";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i], value = argv[i + 1];
         if (opt == "--floor")
@@ -164,6 +181,10 @@ int main(int argc, char** argv) {
             ctx.startQt = absolute(value);
         else if (opt == "--trovix")
             ctx.trovix = absolute(value);
+        else if (opt == "--floor-plain")
+            ctx.floorPlain = absolute(value);
+        else if (opt == "--tmpfs")
+            ctx.tmpfs = value;
         else if (opt == "--sizes")
             sizes = parseSizes(value);
         else if (opt == "--cases")
@@ -186,6 +207,17 @@ int main(int argc, char** argv) {
         ctx.root = makeTempDir("trovix-bench");
     mkdir(ctx.root.c_str(), 0755);
     mkdir((ctx.root + "/c").c_str(), 0755);
+    if (!ctx.tmpfs.empty()) {
+        // Its own directory there, removed at the end.
+        struct stat st;
+        if (stat(ctx.tmpfs.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            const std::string stem = ctx.tmpfs + "/trovix-bench-XXXXXX";
+            std::string tmpl = stem;
+            ctx.tmpfs = mkdtemp(tmpl.data()) ? tmpl : "";
+        } else {
+            ctx.tmpfs.clear();
+        }
+    }
     int status = 2;
     try {
         status = run(ctx, sizes, cases);
@@ -194,5 +226,7 @@ int main(int argc, char** argv) {
     }
     if (temporary)
         removeTree(ctx.root);
+    if (!ctx.tmpfs.empty())
+        removeTree(ctx.tmpfs);
     return status;
 }

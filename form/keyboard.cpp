@@ -1,8 +1,6 @@
 // The form's keys, given to the engine by object names.
 #include "form/keyboard.h"
 
-#include <string>
-
 #include "form/methods.h"
 #include "form/trovix_form.h"
 #include "host/engine/form.h"
@@ -16,12 +14,17 @@ Status bindKeys(TrovixForm& trovix) {
     keys.cancel = "btnExit";
     // The Exit picture underlines its x; OK is pressed by its one letter.
     keys.altKeys = {{'O', "#Schalter3"}, {'X', "btnExit"}};
-    keys.refresh = [&trovix] {
-        const std::string here = trovix.engineForm().object("Verzeichnis").value();
-        if (!here.empty())
-            trovix.moveTo(here);
-    };
+    keys.refresh = [&trovix] { trovix.refresh(); };
     keys.up = [&trovix] { trovix.methods().oneLevelUp(); };
+    engine::Form& form = trovix.engineForm();
+    Methods& m = trovix.methods();
+    keys.shortcuts = {
+        {"Alt+Home", [&m] { m.goHome(); }},
+        {"Ctrl+D", [&m] { m.bookmarkHere(); }},
+        {"Ctrl+H", [&m] { m.toggleHidden(); }},
+        {"Ctrl+L", [&form] { form.selectText(form.object("currPath")); }},
+        {"Ctrl+Shift+N", [&m] { m.newFolder(); }},
+    };
     return trovix.engineForm().setKeyMap(std::move(keys));
 }
 

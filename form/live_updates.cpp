@@ -2,10 +2,14 @@
 #include "form/live_updates.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "form/methods.h"
 #include "form/trovix_form.h"
+#include "host/core/base/translate.h"
 #include "host/core/system/host.h"
+#include "host/core/tables/tcursor.h"
+#include "host/core/tables/wait.h"
 #include "host/core/files/mounts.h"
 
 namespace trovix::form {
@@ -27,6 +31,8 @@ LiveUpdates::LiveUpdates(TrovixForm& trovix, Host& host, EventLoop& loop)
 }
 
 LiveUpdates::~LiveUpdates() {
+    if (tableRetry_)
+        loop_.cancel(tableRetry_);
     if (watchId_)
         loop_.unwatch(watchId_);
     if (mountsId_)
@@ -36,15 +42,30 @@ LiveUpdates::~LiveUpdates() {
 }
 
 void LiveUpdates::listed() {
+    watchHeldTables();
     const std::string here = trovix_.engineForm().object("Verzeichnis").value();
     if (here == followed_ && !watch_.directory().empty())
         return;  // a refresh of the directory followed: its news stay
     followed_ = here;
     ++generation_;
     const auto hostDir = host_.toHost(here);
-    // A directory that cannot be followed was reported by its listing.
-    if (!hostDir || !watch_.follow(*hostDir, host_.settings().showHidden))
-        watch_.stop();
+    if (hostDir && watch_.follow(*hostDir, host_.settings().showHidden)) {
+        unfollowedTold_ = false;
+        return;
+    }
+    watch_.stop();
+    // A directory that cannot be read was reported by its listing; a
+    // system that gives no watch at all is said once, until one is given.
+    const DirectoryWatch::Unwatched why = watch_.unwatched();
+    if (!hostDir || why == DirectoryWatch::Unwatched::No || unfollowedTold_)
+        return;
+    unfollowedTold_ = true;
+    trovix_.engineForm().message(
+        why == DirectoryWatch::Unwatched::NoInstance
+            ? _("The lists will not follow changes: no inotify instance is left; F5 reads "
+                "them again")
+            : _("The lists will not follow changes: no inotify watch is left; F5 reads them "
+                "again"));
 }
 
 void LiveUpdates::onDirectoryEvents() {
@@ -73,16 +94,14 @@ void LiveUpdates::due() {
     bool entries = changes.entries;
     if (changes.gone || changes.unmounted) {
         // A directory made again in its place, or the one a volume covered,
-        // is followed in its turn; with nothing there it is gone.
+        // is followed in its turn; with nothing there the form leaves it.
         const std::string dir = watch_.directory();
         if (!dir.empty() && watch_.follow(dir, host_.settings().showHidden)) {
             entries = true;
         } else {
             watch_.stop();
-            // An unmounted volume's drive is told of by the drives' follower.
-            if (!changes.unmounted)
-                gone();
-            return;
+            gone_ = changes.unmounted ? DirectoryGone::Unmounted : DirectoryGone::Removed;
+            entries = true;
         }
     }
     if (entries)
@@ -115,47 +134,98 @@ bool LiveUpdates::typing() const {
     return focus && focus->typedText();
 }
 
-void LiveUpdates::gone() {
-    const std::string dir = followed_;
-    loop_.post([this, dir] {
-        trovix_.engineForm().message("The directory " + dir +
-                                     " is gone: it was removed or moved away");
-    });
-}
-
 // As F5: both tables refilled from the directory, the selections kept on
-// the same names where they still are.
+// the same names where they still are; a directory gone is left.
 void LiveUpdates::refresh() {
-    if (!host_.toHost(followed_))
+    const std::optional<DirectoryGone> gone = std::exchange(gone_, std::nullopt);
+    if (!gone && !host_.toHost(followed_))
         return;  // its drive went away, which the drives' follower tells
-    engine::Form& form = trovix_.engineForm();
-    engine::Object& pathsList = form.object("pathsList");
-    engine::Object& dateilist = form.object("Dateilist");
-    engine::Object& currPath = form.object("currPath");
-    const std::string path = pathsList.list().value();
-    const std::string file = dateilist.list().value();
-    const std::string chosen = currPath.value();
-    // Text typed into a field and left there stays, as typed.
-    std::vector<std::pair<engine::Object*, std::string>> typed;
-    for (const auto& object : form.objects()) {
-        if (object->typedText())
-            typed.emplace_back(object.get(), *object->typedText());
-    }
-
-    trovix_.moveTo(followed_);
-
-    if (long at = indexOf(pathsList.list().items(), path)) {
-        pathsList.list().setSelection(at);
-        currPath.setValue(chosen);
-    }
-    if (long at = indexOf(dateilist.list().items(), file))
-        dateilist.list().setSelection(at);
-    for (auto& [field, text] : typed) {
-        form.typing(*field, text);
-        form.notifyChanged(*field);
+    if (gone) {
+        // A listing of its own, chosen afresh; what was typed and left stays.
+        engine::Form& form = trovix_.engineForm();
+        std::vector<std::pair<engine::Object*, std::string>> typed;
+        for (const auto& object : form.objects()) {
+            if (object->typedText())
+                typed.emplace_back(object.get(), *object->typedText());
+        }
+        trovix_.methods().leaveGone(*gone);
+        for (auto& [field, text] : typed) {
+            form.typing(*field, text);
+            form.notifyChanged(*field);
+        }
+    } else {
+        TableEventScope move;  // a move of its own, as TrovixForm::moveTo makes it
+        trovix_.methods().relistKeepingSelections(followed_);
     }
     lastRefresh_ = std::chrono::steady_clock::now();
     ++refreshes_;
+}
+
+void LiveUpdates::watchHeldTables() {
+    if (rereading_)
+        return;  // what the step met is looked at once it ends
+    for (const std::string& name : TableEventScope::heldTables()) {
+        const auto file = tableFile(host_, name);
+        const std::string key = file ? *file : name;
+        if (std::none_of(held_.begin(), held_.end(), [&](const auto& h) { return h.first == key; }))
+            held_.emplace_back(key, name);
+    }
+    if (held_.empty() || tableRetry_)
+        return;
+    tableRetryNext_ = tableRetryFirst;
+    tableRetry_ = loop_.after(tableRetryNext_, [this] {
+        tableRetry_ = 0;
+        lookAtHeldTables();
+    });
+}
+
+// A look costs one open of each table and no wait. Before any move the
+// start's step only reads; a move's listing writes.
+void LiveUpdates::lookAtHeldTables() {
+    const bool write = trovix_.methods().Num > 0;
+    const bool held = std::any_of(held_.begin(), held_.end(), [&](const auto& table) {
+        return tableHeldNow(host_, table.second, write);
+    });
+    if (!held) {
+        loop_.post([this] { readHeldTablesAgain(); });
+        return;
+    }
+    tableRetryNext_ = std::min(tableRetryNext_ * 2, tableRetryMost);
+    tableRetry_ = loop_.after(tableRetryNext_, [this] {
+        tableRetry_ = 0;
+        lookAtHeldTables();
+    });
+}
+
+// The step the hold spoiled, done again: before any move the start's
+// reading of the directory table, after one the listing of the directory
+// shown, as F5 makes it.
+void LiveUpdates::readHeldTablesAgain() {
+    if (held_.empty())
+        return;
+    const std::vector<std::pair<std::string, std::string>> were = std::exchange(held_, {});
+    std::vector<std::string> still;
+    {
+        TableEventScope step;
+        rereading_ = true;
+        Methods& methods = trovix_.methods();
+        if (methods.Num == 0)
+            methods.readDirectoryTableAgain();
+        else
+            refresh();
+        rereading_ = false;
+        still = TableEventScope::heldTables();
+    }
+    if (still.empty()) {
+        for (const auto& table : were) {
+            trovix_.engineForm().message(
+                fill(_("{1} can be read again: the lists show its rows"), {table.second}));
+        }
+        return;
+    }
+    // Held again meanwhile: looked at anew.
+    held_ = were;
+    watchHeldTables();
 }
 
 void LiveUpdates::followMounts(const std::string& mountTable, DriveMap configured) {
@@ -188,9 +258,16 @@ void LiveUpdates::mountsChanged() {
         const std::string here = form.object("Verzeichnis").value();
         const char letter = here.empty() ? 0 : here.front();
         const auto was = before.root(letter);
-        if (was && after.root(letter) != was) {
-            form.message("Drive " + std::string(1, letter) + ": is gone: " + *was +
-                         " is no longer mounted");
+        if (!was || after.root(letter) == was)
+            return;
+        // Its volume went with the drive: the form leaves what it showed.
+        const std::optional<std::string> went = trovix_.methods().leaveGoneDirectory();
+        const std::string drive(1, letter);
+        if (went && went != here) {
+            form.message(fill(_("Drive {1}: is gone: {2} is no longer mounted; showing {3}"),
+                              {drive, *was, *went}));
+        } else {
+            form.message(fill(_("Drive {1}: is gone: {2} is no longer mounted"), {drive, *was}));
         }
     });
 }

@@ -6,7 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "form/trovix_form.h"
 #include "host/core/files/dir_watch.h"
 #include "host/core/system/event_loop.h"
 #include "host/core/system/settings.h"
@@ -31,6 +34,13 @@ public:
 
     // The file list was built anew: the directory it shows is the one to follow.
     void listed();
+    // Called within a step's table scope: a table that another program held
+    // during the step is looked at from the event loop at growing intervals
+    // (tableRetryFirst doubling up to tableRetryMost), and as soon as it is
+    // free the step is made again and the status line says so.
+    void watchHeldTables();
+    std::chrono::milliseconds tableRetryFirst = std::chrono::milliseconds(50);
+    std::chrono::milliseconds tableRetryMost = std::chrono::seconds(1);
 
     // Follows the volumes of this mount table as drives besides `configured`.
     void followMounts(const std::string& mountTable, DriveMap configured);
@@ -59,7 +69,8 @@ private:
     void requestRefresh(long generation);
     bool typing() const;
     void refresh();
-    void gone();
+    void lookAtHeldTables();
+    void readHeldTablesAgain();
 
     TrovixForm& trovix_;
     Host& host_;
@@ -71,8 +82,16 @@ private:
     long generation_ = 0;   // counts the directories followed
     std::chrono::steady_clock::time_point lastRefresh_{};
     bool refreshPosted_ = false;
+    // The directory followed went away: the next refresh leaves it.
+    std::optional<DirectoryGone> gone_;
     long refreshes_ = 0;
     long postponed_ = 0;
+    bool unfollowedTold_ = false;  // the lists not following is said
+    EventLoop::Id tableRetry_ = 0;
+    std::chrono::milliseconds tableRetryNext_{0};
+    // Each table held, once: its file, and its name as first met.
+    std::vector<std::pair<std::string, std::string>> held_;
+    bool rereading_ = false;
 
     std::unique_ptr<MountWatch> mounts_;
     EventLoop::Id mountsId_ = 0;

@@ -50,6 +50,9 @@ public:
     void fillDrivesList();
     void sepDirs(const std::string& curr);
     void currPathOpen(EventInfo& eventInfo);
+    // What the page's open and currPath's open do with the directory table,
+    // done again once another program that held it at the start lets it go.
+    void readDirectoryTableAgain();
 
     // Drive and path selection.
     void drivesListBoxMouseDouble(EventInfo& eventInfo);
@@ -59,14 +62,54 @@ public:
     // start directory given on the command line.
     void moveToPathEntry(const std::string& entry);
     // The path double-click on an entry, whatever chose it: a click, a
-    // typed path, one level up, F5, the command line.
-    void doubleClickPathEntry(const std::string& entry);
+    // typed path, one level up, F5, a menu, a place, the command line. A
+    // move that moveRefusal refuses changes nothing and says why: false.
+    bool doubleClickPathEntry(const std::string& entry);
+    // The page's open empties the file table, unless a move follows that
+    // refills it.
+    void emptyFileTable();
+    // The one rule of every move: why the directory `dos` (with or without
+    // its final '\') cannot be entered, as a status line naming it by
+    // `named`, or nothing. A move enters only a directory that exists, on a
+    // mapped drive; a path holding a NUL names none.
+    std::optional<std::string> moveRefusal(std::string_view dos, std::string_view named) const;
+    // The shown directory is gone: lists the directory that stands again at
+    // its path, else moves to the nearest existing directory above where it
+    // was on the disk, on whichever drive holds that. Where it went, or
+    // nothing when no drive holds any.
+    std::optional<std::string> leaveGoneDirectory();
+    // Leaves it as leaveGoneDirectory does, and says so when it went elsewhere.
+    void leaveGone(DirectoryGone how);
+    // The drive list highlights the drive of Verzeichnis (nothing when it
+    // names none), as every move leaves it.
+    void showCurrentDrive();
 
     // Typed paths and one level up.
     Result<std::string> typedDirectory(const std::string& text) const;
     bool currPathCommit(const std::string& text);
     std::optional<std::string> currPathComplete(const std::string& text) const;
     void oneLevelUp();
+
+    // The desktop's places, offered by the drive list's menu: each is
+    // reached as a typed path would be; one that is gone is shown disabled.
+    std::vector<engine::MenuEntry> placesMenu();
+    void goToPlace(const std::string& typed);
+    void goHome();
+    void bookmarkHere();
+    void forgetBookmark(const Bookmark& bookmark, const std::string& label);
+
+    // A new folder in Verzeichnis, named in a dialog; the path list shows
+    // it selected, and nothing else changes.
+    void newFolder();
+    // The path list for a stripped path: its ancestor chain and its
+    // subdirectories, bound, its first entry selected.
+    void fillPathList(const std::string& strippedPath);
+    // Reads the directory of `entry` again as F5 does, the selections and
+    // any text typed and left in a field kept where they still stand.
+    void relistKeepingSelections(const std::string& entry);
+
+    // Hidden entries shown or hidden in both lists, and remembered.
+    void toggleHidden();
 
     // The right button's menus and the status line's details.
     std::vector<engine::MenuEntry> itemMenu(Object& list, long row);
@@ -101,6 +144,18 @@ public:
     void schalter3PushButton(EventInfo& eventInfo);
 
 private:
+    // Whatever a move does, and wherever it stops, the drive list shows
+    // the drive it leaves the form in.
+    class DriveShownAfter {
+    public:
+        explicit DriveShownAfter(Methods& methods) : methods_(methods) {}
+        ~DriveShownAfter() { methods_.showCurrentDrive(); }
+        DriveShownAfter(const DriveShownAfter&) = delete;
+        DriveShownAfter& operator=(const DriveShownAfter&) = delete;
+
+    private:
+        Methods& methods_;
+    };
     // How the subdirectory scan adds a row, and whether it takes the first
     // entry of the search as it comes.
     enum class ScanUse { StartUp, Drive };
@@ -109,6 +164,11 @@ private:
                             const std::string& startPath);
     void addIfDirectory(FileSystem& fs2, AddRecord add);
     void scanRest(FileSystem& fs2, const std::string& pattern, AddRecord add);
+    // The directory table's part of the page's open: filled when empty, and
+    // bound to the path list.
+    void openDirectoryTable();
+    // currPath's open: the first row shown in `self` and in Verzeichnis.
+    void showFirstDirectory(Object& self);
     void playwav(const std::string& datei);
     // What a move saw of its directory, for the details of its entry later.
     struct Listed {
@@ -119,6 +179,8 @@ private:
     };
     void remember(const std::string& entry, const std::optional<DirStamp>& before, long chainRows);
     std::deque<Listed> listed_;  // newest first
+    // The host directory the last move listed, for when it goes away.
+    std::string shownHost_;
     void playOffThread(std::string library, std::optional<std::string> hostFile);
 
     engine::Form& form_;

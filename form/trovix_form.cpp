@@ -6,6 +6,7 @@
 #include "form/methods.h"
 #include "form/objects.h"
 #include "host/core/processes/extlib.h"
+#include "host/core/system/view_state.h"
 #include "host/core/tables/wait.h"
 
 namespace trovix::form {
@@ -53,7 +54,7 @@ std::vector<engine::Binding> Methods::bindings() {
     };
 }
 
-// A right-click or the Menu key on an item; the drive list offers none.
+// A right-click or the Menu key on an item; on the drive list, the places.
 std::vector<engine::MenuEntry> Methods::itemMenu(Object& list, long row) {
     const auto& items = *list.list().items();
     if (row < 1 || row > static_cast<long>(items.size()))
@@ -61,6 +62,8 @@ std::vector<engine::MenuEntry> Methods::itemMenu(Object& list, long row) {
     const std::string& item = items[static_cast<std::size_t>(row - 1)];
     if (item.empty())
         return {};
+    if (&list == &drivesList)
+        return placesMenu();
     if (&list == &pathsList)
         return pathMenu(row, item);
     if (&list == &Dateilist)
@@ -76,6 +79,11 @@ Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::Front
     }
     std::unique_ptr<TrovixForm> made(new TrovixForm());
     made->form_ = std::move(loaded).value();
+    // A view remembered from an earlier run wins over the settings' default.
+    if (!options.viewStateFile.empty()) {
+        if (const auto show = rememberedShowHidden(options.viewStateFile))
+            host.setShowHidden(*show);
+    }
     EventLoop* events = options.events;
     std::optional<std::string> mountTable = options.mountTable;
     DriveMap configured = options.configuredDrives;
@@ -107,7 +115,10 @@ Result<std::unique_ptr<TrovixForm>> TrovixForm::create(Host& host, engine::Front
 TrovixForm::~TrovixForm() = default;
 
 void TrovixForm::open() {
+    TableEventScope opening;  // the engine's, and what it met
     form_->open();
+    if (live_)
+        live_->watchHeldTables();
 }
 
 void TrovixForm::waitForSound() {
@@ -126,7 +137,26 @@ void TrovixForm::openAndMoveTo(const std::string& dosDir) {
     methods_->moveFollows = true;
     form_->open();
     methods_->moveFollows = false;
-    moveTo(dosDir);
+    std::string entry = dosDir;
+    if (entry.empty() || entry.back() != '\\') {
+        entry += '\\';
+    }
+    TableEventScope move;
+    // A move refused (the directory went meanwhile) leaves the file table
+    // as the open would have.
+    if (!methods_->doubleClickPathEntry(entry)) {
+        methods_->emptyFileTable();
+    }
+}
+
+void TrovixForm::refresh() {
+    const std::string here = form_->object("Verzeichnis").value();
+    if (here.empty())
+        return;
+    if (methods_->moveRefusal(here, here))
+        methods_->leaveGone(DirectoryGone::Removed);
+    else
+        moveTo(here);
 }
 
 void TrovixForm::moveTo(const std::string& dosDir) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/core/desktop/places.h"
 #include "host/core/system/event_loop.h"
 #include "host/core/base/result.h"
 #include "host/core/system/settings.h"
@@ -20,6 +21,9 @@ namespace trovix::form {
 class Methods;
 class LiveUpdates;
 
+// How the directory the form shows went away.
+enum class DirectoryGone { Removed, Unmounted };
+
 struct FormOptions {
     // The playwave library's absolute path; nothing: no start-up sound.
     std::optional<std::string> playwaveLibrary;
@@ -33,6 +37,12 @@ struct FormOptions {
     // volumes mounted besides the configured drives.
     std::optional<std::string> mountTable{};
     DriveMap configuredDrives{};
+    // Where the desktop keeps its places (home, user directories, GTK
+    // bookmarks); with no home, there are none to offer.
+    DesktopFiles desktop{};
+    // Where the view is remembered between runs (hidden entries shown or
+    // not); "": nothing is remembered.
+    std::string viewStateFile{};
 };
 
 class TrovixForm {
@@ -59,6 +69,9 @@ public:
     void closeTables();
     // Moves to a directory as a double-click on it in the path list would.
     void moveTo(const std::string& dosDir);
+    // F5: the shown directory read again; when it is gone, to the nearest
+    // directory above it that exists, as when the lists see it go.
+    void refresh();
     // open, then moveTo: the path list is bound once, to the new listing,
     // and the rows the move replaces are never read into it.
     void openAndMoveTo(const std::string& dosDir);

@@ -12,7 +12,22 @@ void Methods::pageOpen(EventInfo& eventInfo) {
     newDirectory = ":Arbeit:";
 
     fillDrivesList();
+    openDirectoryTable();
 
+    // The move's refill replaces the file table in one transaction of its
+    // own; emptying it first would cost a second commit and its syncs.
+    if (!moveFollows) {
+        emptyFileTable();
+    }
+}
+
+void Methods::emptyFileTable() {
+    dirsTC.open(std::string(aliasverz) + "files.db");
+    dirsTC.empty();
+    dirsTC.close();
+}
+
+void Methods::openDirectoryTable() {
     dirsTC.open(std::string(aliasverz) + "DIRS.DB");
     if (dirsTC.isEmpty()) {
         dirsTC.edit();
@@ -30,10 +45,11 @@ void Methods::pageOpen(EventInfo& eventInfo) {
         pathsList.setDataSource(std::string("[") + aliasverz + "dirs.directory]");
     }
     dirsTC.close();
+}
 
-    dirsTC.open(std::string(aliasverz) + "files.db");
-    dirsTC.empty();
-    dirsTC.close();
+void Methods::readDirectoryTableAgain() {
+    openDirectoryTable();
+    showFirstDirectory(currPath);
 }
 
 void Methods::fillDrivesList() {
@@ -106,12 +122,17 @@ void Methods::addIfDirectory(FileSystem& fs2, AddRecord add) {
 }
 
 void Methods::currPathOpen(EventInfo& eventInfo) {
+    showFirstDirectory(eventInfo.target());
+}
+
+void Methods::showFirstDirectory(Object& self) {
     TCursor tc(host_);
     tc.open(":Ostrel:dirs.db");
     tc.home();
-    eventInfo.target().setValue(tc.field("directory"));
-    Verzeichnis.setValue(eventInfo.target().value());
+    self.setValue(tc.field("directory"));
+    Verzeichnis.setValue(self.value());
     tc.close();
+    showCurrentDrive();
 }
 
 }  // namespace trovix::form

@@ -2,6 +2,7 @@
 // button's menu, and its item count on the status line when a move has
 // listed it and it has not changed since.
 #include "form/methods.h"
+#include "host/core/base/translate.h"
 
 namespace trovix::form {
 
@@ -26,6 +27,9 @@ std::vector<engine::MenuEntry> Methods::pathMenu(long row, const std::string& en
              if (auto hostPath = host_.toHost(entry))
                  form_.copyText(*hostPath + (hostPath->back() == '/' ? "" : "/"));
          }},
+        {},
+        // In Verzeichnis, whichever entry the menu is for.
+        {_("New folder…"), [this] { newFolder(); }, true, "Ctrl+Shift+N"},
     };
 }
 
@@ -62,10 +66,10 @@ void Methods::showPathDetails(const std::string& entry) {
                            counted(seen.files, "file", "files");
         if (seen.pattern != "*.*")
             line += " matching " + seen.pattern;
-        form_.detail(line);
+        form_.detail(pathsList, line);
         return;
     }
-    form_.detail("");
+    form_.detail(pathsList, "");
 }
 
 }  // namespace trovix::form

@@ -1,7 +1,5 @@
 // Paths typed into currPath, and one level up: each becomes the entry of the
 // path list that a double-click would move to, and goes through that method.
-#include <sys/stat.h>
-
 #include <cstdlib>
 
 #include "form/methods.h"
@@ -44,6 +42,9 @@ Result<std::string> Methods::typedDirectory(const std::string& text) const {
     };
     if (typed.empty())
         return refuse("type a directory to go to");
+    // Before anything reads it: the system would stop at the NUL.
+    if (typed.find('\0') != std::string::npos)
+        return Error{*moveRefusal(typed, typed), "", ""};
     std::string hostPath;
     std::optional<char> drive;  // a DOS path keeps the drive it was typed on
     if (isHostForm(typed)) {
@@ -73,11 +74,8 @@ Result<std::string> Methods::typedDirectory(const std::string& text) const {
         dos = host_.toDos(hostPath);
     if (!dos)
         return refuse("no drive holds it");
-    struct stat st {};
-    if (::stat(hostPath.c_str(), &st) != 0)
-        return refuse("it does not exist");
-    if (!S_ISDIR(st.st_mode))
-        return refuse("it is not a directory");
+    if (std::optional<std::string> refused = moveRefusal(*dos, typed))
+        return Error{*refused, "", ""};
     return *dos;
 }
 
@@ -92,8 +90,7 @@ bool Methods::currPathCommit(const std::string& text) {
     std::string entry = *dir;
     if (entry.back() != '\\')
         entry += '\\';
-    doubleClickPathEntry(entry);
-    return true;
+    return doubleClickPathEntry(entry);
 }
 
 // Tab in currPath: the last name typed, completed when exactly one

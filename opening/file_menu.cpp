@@ -23,10 +23,11 @@ void Methods::showFileDetails(const std::string& name) {
     const auto hostPath = host_.toHost(Verzeichnis.value() + name);
     const auto facts = hostPath ? fileFacts(*hostPath) : std::nullopt;
     if (name.empty() || !facts) {
-        form_.detail("");
+        form_.detail(Dateilist, "");
         return;
     }
-    form_.detail(name + "  " + formatSize(facts->size) + "  " + formatTime(facts->modified));
+    form_.detail(Dateilist,
+                 name + "  " + formatSize(facts->size) + "  " + formatTime(facts->modified));
 }
 
 }  // namespace trovix::form

@@ -291,7 +291,9 @@ void Form::openItem(Object& list, long row) {
     Object* items = list.listObject();
     if (closed_ || !items || row < 1 || row > items->list().count())
         return;
-    items->list().setSelection(row);
+    // The first click of a double-click selects the item and clicks it, so
+    // that what a click shows (an instruction, a chosen path) is of this one.
+    selectAndClick(*items, row);
     dispatch(EventKind::MouseDouble, *routeTarget(items));
 }
 
@@ -317,6 +319,21 @@ void Form::msgInfo(const std::string& title, const std::string& text) {
     frontEnd_.msgInfo(title, text);
 }
 
+bool Form::askText(const std::string& title, const std::string& prompt, const std::string& initial,
+                   const FrontEnd::Acceptor& accept) {
+    if (closed_)
+        return false;
+    return frontEnd_.askText(title, prompt, initial, accept);
+}
+
+void Form::selectText(Object& field) {
+    if (closed_ || field.kind() == Kind::List)
+        return;
+    setFocus(field);
+    if (focus_ == &field)
+        frontEnd_.selectText(field);
+}
+
 void Form::message(const std::string& text) {
     status_ = text;
     ++messages_;
@@ -331,8 +348,23 @@ void Form::withdraw(const std::string& text) {
     frontEnd_.withdrawStatus(text);
 }
 
-void Form::detail(const std::string& text) {
+void Form::detail(const Object& list, const std::string& text) {
+    const Object* shown = list.listObject();
+    detailList_ = text.empty() || !shown ? nullptr : shown;
+    if (detailList_) {
+        detailItems_ = shown->list_.items_.get();
+        detailSelection_ = shown->list_.selection_;
+    }
     frontEnd_.statusDetail(text);
+}
+
+void Form::listChanged(const Object& list) {
+    if (&list != detailList_)
+        return;
+    if (list.list_.items_.get() == detailItems_ && list.list_.selection_ == detailSelection_)
+        return;
+    detailList_ = nullptr;
+    frontEnd_.statusDetail("");
 }
 
 void Form::copyText(const std::string& text) {

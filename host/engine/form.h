@@ -17,6 +17,7 @@
 #include "host/core/base/result.h"
 #include "host/core/tables/tcursor.h"
 #include "host/engine/formdef.h"
+#include "host/engine/held_keys.h"
 
 namespace trovix {
 class Host;
@@ -160,6 +161,16 @@ struct Pointer {
     std::optional<long> row;
 };
 
+// One line of a menu as a front end draws it: an entry, a separator (no
+// label and no submenu), or an entry that opens a submenu.
+struct MenuLine {
+    std::string label;
+    std::string shortcut;  // the key that does the same, shown beside it: "Ctrl+D"
+    bool enabled = true;
+    std::vector<MenuLine> submenu;
+    bool separator() const { return label.empty() && submenu.empty(); }
+};
+
 // What the engine asks of its front end (the Qt window, or a test's fake).
 class FrontEnd {
 public:
@@ -176,14 +187,28 @@ public:
     virtual void focusChanged(const Object& object) { (void)object; }
     // The field's typed text was refused: it stays, selected, to be corrected.
     virtual void selectTyped(const Object& field) { (void)field; }
-    // A menu of `labels` for item `row` of `list` (0: none), at the pointer
-    // or, opened by key, at the item; modal. The index chosen, or nothing.
+    // A menu of `lines` for item `row` of `list` (0: none), at the pointer
+    // or, opened by key, at the item; modal. The entry chosen, counted over
+    // the entries that are neither separators nor hold a submenu, those of
+    // a submenu in its place; or nothing.
     virtual std::optional<std::size_t> popupMenu(const Object& list, long row,
                                                  const std::optional<Pointer>& at,
-                                                 const std::vector<std::string>& labels) {
-        (void)list, (void)row, (void)at, (void)labels;
+                                                 const std::vector<MenuLine>& lines) {
+        (void)list, (void)row, (void)at, (void)lines;
         return std::nullopt;
     }
+    // A modal dialog asking for a line of text, `initial` filled in and
+    // selected. Each answer goes to `accept`, which gives the reason it is
+    // refused (shown in the dialog, which stays to be corrected) or nothing
+    // (taken: the dialog closes). False when the user cancels.
+    using Acceptor = std::function<std::optional<std::string>(const std::string& text)>;
+    virtual bool askText(const std::string& title, const std::string& prompt,
+                         const std::string& initial, const Acceptor& accept) {
+        (void)title, (void)prompt, (void)initial, (void)accept;
+        return false;
+    }
+    // The field's text, typed or its value, is selected whole, with the focus.
+    virtual void selectText(const Object& field) { (void)field; }
     virtual void copyText(const std::string& text) { (void)text; }
     // A line about the item just selected: lower in rank than statusLine,
     // whose fresh lines it does not replace. "" takes an earlier one away.
@@ -206,15 +231,27 @@ enum class Key {
     Escape,
     F5,
     Backspace,
-    Menu,  // the Menu key or Shift+F10
+    Menu,     // the Menu key or Shift+F10
+    Control,  // a letter with Ctrl held: `text` is the letter, upper case
     Text
 };
 struct KeyPress {
     Key key = Key::Text;
-    std::string text;         // Key::Text: what the key types (UTF-8); with alt, the letter
-    bool alt = false;         // the Alt key is held (with a letter, or with Up)
-    long pageRows = 1;        // the items one page of the focused list shows
-    bool autoRepeat = false;  // made by holding the key down, not by a press
+    std::string text;    // Key::Text: what the key types (UTF-8); with alt, the letter
+    bool alt = false;    // the Alt key is held (with a letter, Up or Home)
+    long pageRows = 1;   // the items one page of the focused list shows
+    bool shift = false;  // with Key::Control: Shift is held too
+    // What the view knows of the press beyond its meaning; the engine tells
+    // a repeat from a press by them (see HeldKeys).
+    bool autoRepeat = false;  // the toolkit's flag: set, a repeat; unset, nothing sure
+    unsigned long code = 0;   // the physical key, the same at press and release; 0: unknown
+    unsigned long time = 0;   // the window system's clock, in milliseconds; 0: unknown
+    bool operator==(const KeyPress&) const = default;
+};
+// A key let go, wherever it was pressed.
+struct KeyRelease {
+    unsigned long code = 0;  // as KeyPress::code
+    unsigned long time = 0;  // as KeyPress::time
 };
 
 // Where the keyboard reaches the form, by object names (see setKeyMap).
@@ -225,7 +262,14 @@ struct KeyMap {
     std::map<char, std::string> altKeys;  // Alt with the letter (upper case) clicks it
     std::function<void()> refresh;        // F5; runs as a method would
     std::function<void()> up;             // Backspace on a list, Alt+Up anywhere; as refresh
+    // Keys that act wherever the focus is, by their names ("Ctrl+H",
+    // "Ctrl+Shift+N", "Alt+Home"); each runs as a method would.
+    std::map<std::string, std::function<void()>> shortcuts;
 };
+
+// The name a key goes by in KeyMap::shortcuts, or nothing for a key that
+// cannot be one.
+std::optional<std::string> shortcutName(const KeyPress& key);
 
 // A field whose typed text asks for something instead of becoming its
 // value: it is committed by Enter only, and leaving the field keeps it.
@@ -236,10 +280,28 @@ struct TypedCommand {
     std::function<std::optional<std::string>(const std::string& text)> complete;
 };
 
-// One entry of an item's menu; the action runs as a method would.
+// One entry of an item's menu; the action runs as a method would. An entry
+// with neither label nor submenu is a separator; one with a submenu opens
+// it; a disabled one is shown and never acts.
 struct MenuEntry {
+    MenuEntry() = default;
+    MenuEntry(std::string label, std::function<void()> action, bool enabled = true,
+              std::string shortcut = {})
+        : label(std::move(label)),
+          action(std::move(action)),
+          enabled(enabled),
+          shortcut(std::move(shortcut)) {}
+    static MenuEntry opening(std::string label, std::vector<MenuEntry> submenu,
+                             bool enabled = true) {
+        MenuEntry e(std::move(label), {}, enabled);
+        e.submenu = std::move(submenu);
+        return e;
+    }
     std::string label;
     std::function<void()> action;
+    bool enabled = true;
+    std::string shortcut;  // the key that does the same, shown beside it
+    std::vector<MenuEntry> submenu;
 };
 // The menu for item `row` (1-based) of a list, or none (empty).
 using MenuSource = std::function<std::vector<MenuEntry>(Object& list, long row)>;
@@ -306,8 +368,8 @@ public:
     Status setTypedCommand(std::string_view field, TypedCommand command);
     // Where right-clicks and the Menu key get their menus.
     void setMenus(MenuSource menus) { menus_ = std::move(menus); }
-    // As a double-click on item `row` of the list would: selects it, then
-    // its field's mouseDouble.
+    // As a double-click on item `row` of the list would: selects it and
+    // clicks it when it was not selected, then its field's mouseDouble.
     void openItem(Object& list, long row);
 
     // The keyboard. An unknown name in the map is an Error. Keys on a list
@@ -321,6 +383,15 @@ public:
     // edits with.
     Status setKeyMap(KeyMap map);
     bool keyPress(const KeyPress& key);
+    // Every key let go, also in the front end's own windows (a message
+    // box, a menu): the engine knows which keys are down, so that a held
+    // action key acts once, whatever the toolkit says of its repeats.
+    void keyRelease(const KeyRelease& key);
+    // A key pressed in a window of the front end's own: true when it is the
+    // repeat of a held action key, which that window must not be given.
+    bool keyPressElsewhere(const KeyPress& key);
+    // The window lost the keyboard: keys let go meanwhile send no release.
+    void keyboardLost();
     Object* focus() const { return focus_; }
     void setFocus(Object& object);  // only an object of the Tab order takes it
     // A click at the object's centre, as the pointer would make it, when
@@ -332,9 +403,17 @@ public:
 
     // Form services for the methods.
     void msgInfo(const std::string& title, const std::string& text);
+    // See FrontEnd::askText; the method waits, as for msgInfo.
+    bool askText(const std::string& title, const std::string& prompt, const std::string& initial,
+                 const FrontEnd::Acceptor& accept);
+    // Gives the typing field the focus with its whole text selected.
+    void selectText(Object& field);
     void message(const std::string& text);
-    // A line about the selected item; see FrontEnd::statusDetail.
-    void detail(const std::string& text);
+    // A line about the selected item of `list` (a list, or the field that
+    // holds it); see FrontEnd::statusDetail. It follows the selection: it
+    // goes when the list's selection moves or its items are replaced (a
+    // move, a new pattern), unless a new line comes for the item selected.
+    void detail(const Object& list, const std::string& text);
     // A message written earlier no longer holds (the pattern it blamed has
     // been mended, say): the line loses it if it still shows it.
     void withdraw(const std::string& text);
@@ -370,6 +449,8 @@ private:
     void post(EventKind kind, Object& target);
     void run(EventKind kind, Object& target, bool preFilter);
     void drain();
+    // A list's items or selection changed: a detail about it may go.
+    void listChanged(const Object& list);
     void focusAt(Object* hit);
     void moveFocus(int step);
     bool listKey(Object& list, const KeyPress& key);
@@ -408,6 +489,7 @@ private:
     std::map<char, Object*> altKeys_;
     std::function<void()> refresh_;
     std::function<void()> up_;
+    std::map<std::string, std::function<void()>> shortcuts_;
     std::map<const Object*, TypedCommand> commands_;
     MenuSource menus_;
     std::map<const Object*, CommitCheck> commitChecks_;
@@ -415,7 +497,13 @@ private:
     // taken there.
     std::map<const Object*, std::string> refusals_;
     unsigned long messages_ = 0;  // messages written so far
+    // The list whose selected item the status line's detail describes, as
+    // it stood then; none when no detail is shown.
+    const Object* detailList_ = nullptr;
+    const void* detailItems_ = nullptr;
+    long detailSelection_ = 0;
     std::string typed_;  // the prefix typed into the focused list so far
+    HeldKeys held_;
     std::chrono::steady_clock::time_point typedAt_;
     Clock clock_ = [] { return std::chrono::steady_clock::now(); };
 };

@@ -38,30 +38,15 @@ bool oneKeyRepeated(const std::string& typed, std::string_view key) {
     return true;
 }
 
-// Held down, the moving keys and typing go on; a key that stands for a
-// double-click or presses a control must not launch a file twenty times
-// a second.
-bool repeatsWhenHeld(const KeyPress& key) {
-    // With Alt a key presses a control or goes up a level: once a press.
-    if (key.alt)
-        return false;
-    switch (key.key) {
-        case Key::Up:
-        case Key::Down:
-        case Key::PageUp:
-        case Key::PageDown:
-        case Key::Home:
-        case Key::End:
-        case Key::Tab:
-        case Key::Backtab:
-        case Key::Text:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
+
+std::optional<std::string> shortcutName(const KeyPress& key) {
+    if (key.key == Key::Control && key.text.size() == 1)
+        return std::string("Ctrl+") + (key.shift ? "Shift+" : "") + toUpperAscii(key.text);
+    if (key.alt && key.key == Key::Home)
+        return std::string("Alt+Home");
+    return std::nullopt;
+}
 
 Status Form::setKeyMap(KeyMap map) {
     auto named = [this](const std::string& name, const char* role) -> Result<Object*> {
@@ -105,6 +90,7 @@ Status Form::setKeyMap(KeyMap map) {
     altKeys_ = std::move(alt);
     refresh_ = std::move(map.refresh);
     up_ = std::move(map.up);
+    shortcuts_ = std::move(map.shortcuts);
     focus_ = nullptr;
     if (first)
         setFocus(*first);
@@ -163,14 +149,29 @@ bool Form::clickObject(Object& object) {
 bool Form::keyPress(const KeyPress& key) {
     if (closed_)
         return false;
-    if (key.autoRepeat && !repeatsWhenHeld(key)) {
-        // Swallowed, but a typing field's own keys stay its own.
+    const std::optional<std::string> name = shortcutName(key);
+    const auto shortcut = name ? shortcuts_.find(*name) : shortcuts_.end();
+    // NOTE: every press is seen by held_, also those that mean nothing
+    // here, so that it knows which keys are down.
+    if (held_.isRepeat(key) && !movesWhenHeld(key)) {
+        // A key standing for a double-click or pressing a control must not
+        // launch a file twenty times a second: swallowed, but a typing
+        // field's own keys stay its own.
         const bool typingFieldKey = focus_ && focus_->kind() != Kind::List && !key.alt &&
-                                    key.key != Key::Escape && key.key != Key::F5;
+                                    key.key != Key::Escape && key.key != Key::F5 &&
+                                    shortcut == shortcuts_.end();
         return !typingFieldKey;
     }
     if (key.key != Key::Text || key.alt)
         typed_.clear();
+    if (shortcut != shortcuts_.end()) {
+        if (shortcut->second)
+            asMethod(shortcut->second);
+        return true;
+    }
+    // Ctrl with a letter the form gives no meaning: a typing field's own.
+    if (key.key == Key::Control)
+        return false;
     if (focus_ && focus_->kind() != Kind::List && typingKey(*focus_, key))
         return true;
     switch (key.key) {
@@ -205,6 +206,18 @@ bool Form::keyPress(const KeyPress& key) {
     if (!focus_ || focus_->kind() != Kind::List)
         return false;
     return listKey(*focus_, key);
+}
+
+void Form::keyRelease(const KeyRelease& key) {
+    held_.released(key);
+}
+
+bool Form::keyPressElsewhere(const KeyPress& key) {
+    return held_.isRepeat(key) && !movesWhenHeld(key);
+}
+
+void Form::keyboardLost() {
+    held_.lost();
 }
 
 // The keys a command field gives a meaning of its own: it commits on

@@ -85,6 +85,7 @@ void ListState::changed(const std::string& valueBefore) {
         return;
     Form& form = owner_->form();
     form.notifyChanged(*owner_);
+    form.listChanged(*owner_);
     Object* field = owner_->container();
     if (owner_->kind() == Kind::List && field && field->kind() == Kind::Field &&
         value() != valueBefore) {

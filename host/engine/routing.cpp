@@ -188,13 +188,25 @@ bool Form::showMenu(Object& list, long row, const std::optional<Pointer>& at) {
     std::vector<MenuEntry> entries = menus_(list, row);
     if (entries.empty())
         return false;
-    std::vector<std::string> labels;
-    for (const MenuEntry& e : entries)
-        labels.push_back(e.label);
-    const std::optional<std::size_t> chosen = frontEnd_.popupMenu(list, row, at, labels);
-    if (closed_ || !chosen || *chosen >= entries.size() || !entries[*chosen].action)
+    // The entries that can be chosen, in the order the front end counts them.
+    std::vector<const MenuEntry*> choosable;
+    std::function<std::vector<MenuLine>(const std::vector<MenuEntry>&)> linesOf =
+        [&](const std::vector<MenuEntry>& from) {
+            std::vector<MenuLine> lines;
+            for (const MenuEntry& e : from) {
+                if (!e.label.empty() && e.submenu.empty())
+                    choosable.push_back(&e);
+                lines.push_back(MenuLine{e.label, e.shortcut, e.enabled, linesOf(e.submenu)});
+            }
+            return lines;
+        };
+    const std::vector<MenuLine> lines = linesOf(entries);
+    const std::optional<std::size_t> chosen = frontEnd_.popupMenu(list, row, at, lines);
+    if (closed_ || !chosen || *chosen >= choosable.size())
         return true;
-    asMethod(entries[*chosen].action);
+    const MenuEntry& entry = *choosable[*chosen];
+    if (entry.enabled && entry.action)
+        asMethod(entry.action);
     return true;
 }
 

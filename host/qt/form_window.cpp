@@ -13,12 +13,12 @@
 
 #include "host/core/system/host.h"
 #include "host/core/tables/wait.h"
+#include "host/qt/ask_text_dialog.h"
 #include "host/qt/busy_cursor.h"
 #include "host/qt/drawing_threads.h"
 #include "host/qt/elide.h"
 #include "host/qt/look.h"
 #include "host/qt/page_view.h"
-#include "host/qt/table_window.h"
 
 namespace trovix::qt {
 
@@ -168,8 +168,21 @@ void FormWindow::selectTyped(const engine::Object& field) {
 
 std::optional<std::size_t> FormWindow::popupMenu(const engine::Object& list, long row,
                                                  const std::optional<engine::Pointer>& at,
-                                                 const std::vector<std::string>& labels) {
-    return page_ ? page_->popupMenu(list, row, at, labels) : std::nullopt;
+                                                 const std::vector<engine::MenuLine>& lines) {
+    return page_ ? page_->popupMenu(list, row, at, lines) : std::nullopt;
+}
+
+bool FormWindow::askText(const std::string& title, const std::string& prompt,
+                         const std::string& initial, const Acceptor& accept) {
+    BusyCursor::Pause notBusy;  // the user has to act now
+    AskTextDialog dialog(QString::fromUtf8(title), screenText(prompt), screenText(initial), accept,
+                         this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void FormWindow::selectText(const engine::Object& field) {
+    if (page_)
+        page_->selectText(field);
 }
 
 // Both the clipboard and, where there is one, the selection that a middle
@@ -225,22 +238,8 @@ void FormWindow::openDocument(Document kind, const std::string& dosPath) {
                            "this host does not open " + plural});
         return;
     }
-    const auto hostPath = host_.toHost(dosPath);
-    if (!hostPath) {
-        host_.report(Error{"Cannot open table", dosPath, "no drive holds it"});
-        return;
-    }
-    auto document = openTableDocument(*hostPath, dosPath);
-    if (!document) {
-        host_.report(document.error());
-        return;
-    }
-    auto window = TableWindow::open(std::move(document).value(), QString::fromUtf8(dosPath), this);
-    if (!window) {
-        host_.report(window.error());
-        return;
-    }
-    window.value()->show();
+    // A table file is input from anywhere: its view is a process of its own.
+    host_.viewTable(dosPath);
 }
 
 void FormWindow::objectChanged(const engine::Object& object) {

@@ -56,7 +56,10 @@ public:
     void selectTyped(const engine::Object& field) override;
     std::optional<std::size_t> popupMenu(const engine::Object& list, long row,
                                          const std::optional<engine::Pointer>& at,
-                                         const std::vector<std::string>& labels) override;
+                                         const std::vector<engine::MenuLine>& lines) override;
+    bool askText(const std::string& title, const std::string& prompt, const std::string& initial,
+                 const Acceptor& accept) override;
+    void selectText(const engine::Object& field) override;
     void copyText(const std::string& text) override;
     void statusDetail(const std::string& text) override;
     void withdrawStatus(const std::string& text) override;

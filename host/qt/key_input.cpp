@@ -30,16 +30,27 @@ constexpr std::array<std::pair<int, Key>, 12> kKeys = {{
 
 std::optional<engine::KeyPress> toKeyPress(const QKeyEvent& event, long pageRows) {
     const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
-    if (mods & (Qt::ControlModifier | Qt::MetaModifier))
+    if (mods & Qt::MetaModifier)
         return std::nullopt;
     engine::KeyPress press;
     press.pageRows = pageRows;
     press.autoRepeat = event.isAutoRepeat();
+    press.code = event.nativeScanCode();
+    press.time = event.timestamp();
     const int key = event.key();
+    if (mods & Qt::ControlModifier) {
+        // Ctrl with a letter, whatever the keyboard layout makes it type.
+        if ((mods & Qt::AltModifier) || key < Qt::Key_A || key > Qt::Key_Z)
+            return std::nullopt;
+        press.key = Key::Control;
+        press.shift = mods.testFlag(Qt::ShiftModifier);
+        press.text = std::string(1, static_cast<char>('A' + (key - Qt::Key_A)));
+        return press;
+    }
     if (mods & Qt::AltModifier) {
-        if (key == Qt::Key_Up) {
+        if (key == Qt::Key_Up || key == Qt::Key_Home) {
             press.alt = true;
-            press.key = Key::Up;
+            press.key = key == Qt::Key_Up ? Key::Up : Key::Home;
             return press;
         }
         // Alt with a letter, whatever the keyboard layout makes it type.
@@ -69,6 +80,10 @@ std::optional<engine::KeyPress> toKeyPress(const QKeyEvent& event, long pageRows
     press.key = Key::Text;
     press.text = text.toUtf8().toStdString();
     return press;
+}
+
+engine::KeyRelease toKeyRelease(const QKeyEvent& event) {
+    return engine::KeyRelease{event.nativeScanCode(), event.timestamp()};
 }
 
 }  // namespace trovix::qt

@@ -15,6 +15,7 @@
 #include "host/qt/elide.h"
 #include "host/qt/item_delegate.h"
 #include "host/qt/items_model.h"
+#include "host/qt/key_watch.h"
 #include "host/qt/look.h"
 #include "host/qt/typing_box.h"
 
@@ -32,6 +33,7 @@ bool isMouseEvent(QEvent::Type type) {
 PageView::PageView(engine::Form& form, PictureSource pictures, QWidget* parent)
     : QWidget(parent), form_(form), pictures_(std::move(pictures)) {
     installAccessibility();
+    new KeyWatch(form, *this);
     const engine::Object& page = form.page();
     setFixedSize(pageRect(page).size());
     setMouseTracking(true);
@@ -175,6 +177,10 @@ void PageView::selectTyped(const engine::Object& field) {
     }
 }
 
+void PageView::selectText(const engine::Object& field) {
+    selectTyped(field);
+}
+
 void PageView::refreshList(const ListParts& parts) {
     const engine::ListState& state = parts.list->list();
     const bool newItems = parts.model->items().get() != state.itemsShown().get();
@@ -216,9 +222,40 @@ void PageView::objectChanged(const engine::Object& object) {
     }
 }
 
+namespace {
+
+// The lines into `menu`; each action that can be chosen is added to
+// `choosable` in the order the engine counts them.
+void fillMenu(QMenu& menu, const std::vector<engine::MenuLine>& lines,
+              std::vector<QAction*>& choosable) {
+    for (const engine::MenuLine& line : lines) {
+        if (line.separator()) {
+            menu.addSeparator();
+            continue;
+        }
+        // A tab puts the key in the menu's column of shortcuts, where it
+        // is only shown: the key itself reaches the engine as every key does.
+        // A name's '&' is a character, not the mark of a mnemonic.
+        QString text = screenText(line.label).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (!line.shortcut.empty())
+            text += QLatin1Char('\t') + QString::fromUtf8(line.shortcut);
+        if (!line.submenu.empty()) {
+            QMenu* sub = menu.addMenu(text);
+            sub->setEnabled(line.enabled);
+            fillMenu(*sub, line.submenu, choosable);
+            continue;
+        }
+        QAction* action = menu.addAction(text);
+        action->setEnabled(line.enabled);
+        choosable.push_back(action);
+    }
+}
+
+}  // namespace
+
 std::optional<std::size_t> PageView::popupMenu(const engine::Object& list, long row,
                                                const std::optional<engine::Pointer>& at,
-                                               const std::vector<std::string>& labels) {
+                                               const std::vector<engine::MenuLine>& lines) {
     QListView* view = listView(list);
     if (!view)
         return std::nullopt;
@@ -236,8 +273,7 @@ std::optional<std::size_t> PageView::popupMenu(const engine::Object& list, long 
     }
     QMenu menu(this);
     std::vector<QAction*> actions;
-    for (const std::string& label : labels)
-        actions.push_back(menu.addAction(QString::fromUtf8(label)));
+    fillMenu(menu, lines, actions);
     BusyCursor::Pause notBusy;  // the user has to choose now
     auto* delegate = qobject_cast<ItemDelegate*>(view->itemDelegate());
     if (delegate) {

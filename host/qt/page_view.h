@@ -41,10 +41,12 @@ public:
     bool handleKey(const QKeyEvent& event, QLineEdit* typingBox = nullptr);
     // The field's typed text was refused: selected, with the focus.
     void selectTyped(const engine::Object& field);
+    // The field's whole text selected, with the focus.
+    void selectText(const engine::Object& field);
     // The menu of a list's item, at the pointer or by the item; modal.
     std::optional<std::size_t> popupMenu(const engine::Object& list, long row,
                                          const std::optional<engine::Pointer>& at,
-                                         const std::vector<std::string>& labels);
+                                         const std::vector<engine::MenuLine>& lines);
 
     // The widget that draws an object (for a List, its QListView), or
     // nullptr.

@@ -44,11 +44,14 @@ bool isNumber(const QString& value) {
 }  // namespace
 
 Result<TableWindow*> TableWindow::open(std::unique_ptr<TableDocument> document,
-                                       const QString& dosPath, QWidget* parent) {
+                                       const QString& dosPath, QWidget* parent,
+                                       std::optional<int> table) {
     if (document->tableNames().empty())
         return Error{"Cannot open table", dosPath.toStdString(), "it holds no table"};
     auto* window = new TableWindow(std::move(document), dosPath, parent);
-    window->model_->openTable(0, true);
+    if (table)
+        window->chooser_->setCurrentIndex(*table);
+    window->model_->openTable(table.value_or(0), !table);
     return window;
 }
 
@@ -157,14 +160,25 @@ void TableWindow::addKeys() {
             findNext(find_->text());
     });
     connect(find_, &QLineEdit::returnPressed, this, [this] { findNext(find_->text()); });
-    auto* close =
-        new QShortcut(QKeySequence(Qt::Key_Escape), find_, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(close, &QShortcut::activated, this, [this] {
+    // Escape closes the search when in it, else the window: one shortcut,
+    // since two on one key would each wait for the other.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!find_->hasFocus()) {
+            close();
+            return;
+        }
         findBar_->hide();
         findNote_.clear();
         updateFoot();
         view_->setFocus();
     });
+    auto* closeKey = new QShortcut(this);
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        closeKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeKey->setKeys(closeKeys);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
 }
 
 void TableWindow::listenToModel() {

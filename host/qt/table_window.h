@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "host/core/grid/grid.h"
@@ -20,14 +21,17 @@ namespace trovix::qt {
 
 class TableModel;
 
-// A top-level window titled "<DOS path> - Trovix"; deletes itself on close.
+// A top-level window titled "<DOS path> - Trovix"; deletes itself on close,
+// which Escape and Ctrl+W do.
 class TableWindow : public QWidget {
     Q_OBJECT
 public:
-    // Shows the document's first table that opens, or at the foot why none
-    // does; a document of no tables is an Error, and no window is made.
+    // Shows the document's first table that opens, or the table `table`
+    // (an index of its tableNames()), or at the foot why it does not open;
+    // a document of no tables is an Error, and no window is made.
     static Result<TableWindow*> open(std::unique_ptr<TableDocument> document,
-                                     const QString& dosPath, QWidget* parent = nullptr);
+                                     const QString& dosPath, QWidget* parent = nullptr,
+                                     std::optional<int> table = std::nullopt);
 
     QTableView* view() const { return view_; }
     TableModel* model() const { return model_; }

@@ -237,9 +237,15 @@ TEST_F(CommandsTest, ARightPressOffersTheItemsMenuAndSelectsNothing) {
 }
 
 TEST_F(CommandsTest, OpenItemIsTheDoubleClickOnThatItem) {
+    // Its first click selects the item and clicks it; on the selected item
+    // there is nothing to select.
     form_->openItem(form_->object("pathsList"), 3);
     EXPECT_EQ(form_->object("pathsList").list().selection(), 3);
-    EXPECT_THAT(log_, ElementsAre("pathsListBox.newValue", "pathsListBox.mouseDouble"));
+    EXPECT_THAT(log_, ElementsAre("pathsListBox.newValue", "pathsListBox.mouseClick",
+                                  "pathsListBox.mouseDouble"));
+    log_.clear();
+    form_->openItem(form_->object("pathsList"), 3);
+    EXPECT_THAT(log_, ElementsAre("pathsListBox.mouseDouble"));
     log_.clear();
     form_->openItem(form_->object("pathsList"), 4);  // no such item
     EXPECT_THAT(log_, IsEmpty());
@@ -304,6 +310,110 @@ TEST(StatusLineRule, AWithdrawnMessageGoesOnlyWhileItStillShows) {
     EXPECT_TRUE(line.detail("A.TXT  1 byte"));
     EXPECT_FALSE(line.withdraw("A.TXT  1 byte"));
     EXPECT_EQ(line.text(), "A.TXT  1 byte");
+}
+
+}  // namespace
+}  // namespace trovix::engine::testing
+
+namespace trovix::engine::testing {
+namespace {
+
+KeyPress held(KeyPress press) {
+    press.autoRepeat = true;
+    return press;
+}
+
+KeyPress ctrl(char letter, bool shift = false) {
+    KeyPress k{Key::Control, std::string(1, letter), false, 1};
+    k.shift = shift;
+    return k;
+}
+
+TEST(Shortcuts, AKeyGoesByItsName) {
+    KeyPress altHome{Key::Home, "", true, 1};
+    KeyPress home{Key::Home, "", false, 1};
+    KeyPress altH{Key::Text, "h", true, 1};
+    EXPECT_EQ(shortcutName(ctrl('h')), "Ctrl+H");
+    EXPECT_EQ(shortcutName(ctrl('N', true)), "Ctrl+Shift+N");
+    EXPECT_EQ(shortcutName(altHome), "Alt+Home");
+    EXPECT_EQ(shortcutName(home), std::nullopt);
+    EXPECT_EQ(shortcutName(altH), std::nullopt);
+}
+
+// The form's shortcuts act wherever the focus is, a list or a typing field,
+// once per press; a Ctrl key the form gives no meaning stays a typing
+// field's own (Ctrl+A, Ctrl+V), held or not.
+TEST_F(CommandsTest, ShortcutsActOncePerPressWhereverTheFocusIs) {
+    KeyMap keys;
+    keys.focusOrder = {"pathsList", "currPath", "Dateityp"};
+    keys.shortcuts = {
+        {"Ctrl+H", [this] { log_.push_back("hidden"); }},
+        {"Ctrl+Shift+N",
+         [this] {
+             log_.push_back("new folder");
+             form_->object("Dateityp").setValue("*.new");  // waits for the shortcut's end
+             log_.push_back("new folder ends");
+         }},
+        {"Alt+Home", [this] { log_.push_back("home"); }},
+        {"Ctrl+L", [this] { form_->selectText(form_->object("currPath")); }},
+    };
+    ASSERT_TRUE(form_->setKeyMap(std::move(keys)).ok());
+    for (const char* focus : {"pathsList", "Dateityp"}) {
+        SCOPED_TRACE(focus);
+        form_->setFocus(form_->object(focus));
+        form_->object("Dateityp").setValue("*.*");
+        log_.clear();
+        EXPECT_TRUE(form_->keyPress(ctrl('H')));
+        EXPECT_TRUE(form_->keyPress(held(ctrl('H'))));
+        EXPECT_TRUE(form_->keyPress(held(ctrl('H'))));
+        EXPECT_TRUE(form_->keyPress(ctrl('N', true)));
+        EXPECT_TRUE(form_->keyPress(held(ctrl('N', true))));
+        EXPECT_TRUE(form_->keyPress(KeyPress{Key::Home, "", true, 1}));
+        EXPECT_TRUE(form_->keyPress(ctrl('H')));
+        EXPECT_THAT(log_, ElementsAre("hidden", "new folder", "new folder ends",
+                                      "Dateityp.newValue", "home", "hidden"));
+    }
+    // Ctrl+N without Shift is no shortcut of the form.
+    log_.clear();
+    EXPECT_FALSE(form_->keyPress(ctrl('N')));
+    EXPECT_FALSE(form_->keyPress(ctrl('A')));
+    EXPECT_FALSE(form_->keyPress(held(ctrl('A'))));
+    EXPECT_THAT(log_, IsEmpty());
+
+    // Ctrl+L: the chosen path takes the focus with its text selected, also
+    // when it has it already.
+    front_.calls.clear();
+    EXPECT_TRUE(form_->keyPress(ctrl('L')));
+    EXPECT_EQ(form_->focus()->name(), "currPath");
+    EXPECT_TRUE(form_->keyPress(ctrl('L')));
+    EXPECT_THAT(front_.calls, ElementsAre("selectText currPath", "selectText currPath"));
+}
+
+// Disabled entries, separators and submenus reach the front end; an entry
+// is chosen by its place among those that can be, and a disabled one never
+// acts, whatever the front end answers.
+TEST_F(CommandsTest, AMenuHoldsSeparatorsDisabledEntriesAndSubmenus) {
+    std::vector<std::string> ran;
+    form_->setMenus([&](Object&, long) {
+        auto run = [&](std::string what) { return [&ran, what] { ran.push_back(what); }; };
+        return std::vector<MenuEntry>{
+            {"Home", run("home"), true, "Alt+Home"},
+            {"Gone", run("gone"), false},
+            {},
+            MenuEntry::opening("Remove", {{"One", run("remove one")}, {"Two", run("remove two")}}),
+            {"Last", run("last")},
+        };
+    });
+    front_.menuChoice = 0;
+    form_->pointerMenu(onPathsRow(2));
+    EXPECT_THAT(front_.calls,
+                ElementsAre("menu pathsList 2 at pointer [Home] [Gone (off)] | [Remove > [One] "
+                            "[Two]] [Last]"));
+    for (const std::size_t choice : {1u, 2u, 3u, 4u, 5u}) {
+        front_.menuChoice = choice;
+        form_->pointerMenu(onPathsRow(2));
+    }
+    EXPECT_THAT(ran, ElementsAre("home", "remove one", "remove two", "last"));
 }
 
 }  // namespace

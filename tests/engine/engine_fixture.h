@@ -29,16 +29,30 @@ public:
     void selectTyped(const Object& field) override {
         calls.push_back("selectTyped " + field.name());
     }
+    // Entries as [label], a disabled one as [label (off)], a separator as
+    // |, a submenu as [label > [entry]...].
+    static std::string written(const std::vector<MenuLine>& lines) {
+        std::string out;
+        for (const MenuLine& line : lines) {
+            if (line.separator()) {
+                out += " |";
+                continue;
+            }
+            out += " [" + line.label + (line.enabled ? "" : " (off)");
+            if (!line.submenu.empty())
+                out += " >" + written(line.submenu);
+            out += "]";
+        }
+        return out;
+    }
     std::optional<std::size_t> popupMenu(const Object& list, long row,
                                          const std::optional<Pointer>& at,
-                                         const std::vector<std::string>& labels) override {
-        std::string call =
-            "menu " + list.name() + " " + std::to_string(row) + (at ? " at pointer" : " at item");
-        for (const std::string& label : labels)
-            call += " [" + label + "]";
-        calls.push_back(call);
+                                         const std::vector<MenuLine>& lines) override {
+        calls.push_back("menu " + list.name() + " " + std::to_string(row) +
+                        (at ? " at pointer" : " at item") + written(lines));
         return menuChoice;
     }
+    void selectText(const Object& field) override { calls.push_back("selectText " + field.name()); }
 
     std::optional<std::size_t> menuChoice;  // what each menu answers
     std::vector<std::string> calls;

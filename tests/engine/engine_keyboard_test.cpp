@@ -62,6 +62,16 @@ KeyPress alt(char letter) {
     return KeyPress{Key::Text, std::string(1, letter), true, 1};
 }
 
+// How the repeats of a held key reach the engine.
+enum class Hold {
+    Flagged,      // X's release and press pairs, each seen by the toolkit as a repeat
+    Unflagged,    // the same pairs on a busy machine: the toolkit saw no pair whole
+    PressesOnly,  // presses without releases, as detectable auto-repeat sends them
+};
+const char* holdName(Hold how) {
+    return how == Hold::Flagged ? "flagged" : how == Hold::Unflagged ? "unflagged" : "presses only";
+}
+
 class KeyboardTest : public ::testing::Test {
 protected:
     KeyboardTest() : host_(Settings{}, tmp_.path()) {
@@ -98,13 +108,14 @@ protected:
         }
         ASSERT_TRUE(form_->bind(std::move(all)).ok());
     }
-    void setKeys(std::function<void()> refresh = {}) {
+    void setKeys(std::function<void()> refresh = {}, std::function<void()> up = {}) {
         KeyMap keys;
         keys.focusOrder = {"drivesList", "pathsList", "Dateilist", "Dateityp"};
         keys.firstFocus = "pathsList";
         keys.cancel = "btnExit";
         keys.altKeys = {{'O', "#Schalter3"}, {'x', "btnExit"}};
         keys.refresh = std::move(refresh);
+        keys.up = std::move(up);
         Status set = form_->setKeyMap(std::move(keys));
         ASSERT_TRUE(set.ok()) << set.error().message();
     }
@@ -117,6 +128,26 @@ protected:
         }
         l.setSelection(selection);
     }
+    // Presses the key and holds it for `repeats` repeats, sent as `how`
+    // says, each of which the engine must take; then lets it go.
+    void holdDown(KeyPress press, unsigned long code, Hold how, int repeats) {
+        press.code = code;
+        xTime_ += 1000;
+        press.time = xTime_;
+        EXPECT_TRUE(form_->keyPress(press));
+        for (int i = 0; i < repeats; ++i) {
+            now_ += 30ms;
+            xTime_ += i == 0 ? 500 : 33;
+            KeyPress repeat = press;
+            repeat.time = xTime_;
+            repeat.autoRepeat = how == Hold::Flagged;
+            if (how != Hold::PressesOnly)
+                form_->keyRelease({code, xTime_});
+            EXPECT_TRUE(form_->keyPress(repeat));
+        }
+        xTime_ += 40;
+        form_->keyRelease({code, xTime_});
+    }
     std::string focusName() const { return form_->focus() ? form_->focus()->name() : "none"; }
     long selection(const std::string& list) { return form_->object(list).list().selection(); }
 
@@ -126,6 +157,7 @@ protected:
     std::unique_ptr<Form> form_;
     std::vector<std::string> log_;
     std::chrono::steady_clock::time_point now_{};
+    unsigned long xTime_ = 100000;  // the window system's clock, in milliseconds
 };
 
 TEST_F(KeyboardTest, TabAndBacktabCycleThroughTheListsAndTheTypingField) {
@@ -344,10 +376,10 @@ TEST_F(KeyboardTest, F5RunsTheRefreshAsAMethodAndOtherKeysNothingAfterClose) {
 TEST_F(KeyboardTest, AKeyMapNamingNoObjectIsAnErrorAndChangesNothing) {
     setKeys();
     const std::vector<KeyMap> bad = {
-        KeyMap{{"pathsList", "nothing"}, "", "", {}, {}, {}},
-        KeyMap{{"pathsList"}, "Dateilist", "", {}, {}, {}},
-        KeyMap{{"pathsList"}, "", "btnGone", {}, {}, {}},
-        KeyMap{{"pathsList"}, "", "", {{'O', "#Schalter9"}}, {}, {}},
+        KeyMap{{"pathsList", "nothing"}, "", "", {}, {}, {}, {}},
+        KeyMap{{"pathsList"}, "Dateilist", "", {}, {}, {}, {}},
+        KeyMap{{"pathsList"}, "", "btnGone", {}, {}, {}, {}},
+        KeyMap{{"pathsList"}, "", "", {{'O', "#Schalter9"}}, {}, {}, {}},
     };
     for (const KeyMap& map : bad) {
         Status set = form_->setKeyMap(map);
@@ -444,12 +476,17 @@ struct HeldCase {
     long selection;                // of the focused list afterwards
 };
 
-// A held key sends repeats: a double-click, a press of a control or a
-// refresh comes once per press; moving and typing go on repeating.
+// A held key sends repeats: a double-click, a press of a control, going up
+// a level, a menu or a refresh comes once per press, however the toolkit
+// marks the repeats; moving and typing go on repeating.
 TEST_F(KeyboardTest, AHeldKeyRepeatsOnlyWhereItMovesOrTypes) {
     bindAll();
-    int refreshes = 0;
-    setKeys([&] { ++refreshes; });
+    int refreshes = 0, ups = 0, menus = 0;
+    setKeys([&] { ++refreshes; }, [&] { ++ups; });
+    form_->setMenus([&](Object&, long) {
+        ++menus;
+        return std::vector<MenuEntry>{{"Show", {}}};
+    });
     form_->open();
     const std::vector<std::string> paths = {"C:\\",     "C:\\A\\", "C:\\B\\", "C:\\BB\\",
                                             "C:\\BC\\", "C:\\C\\", "C:\\D\\", "C:\\E\\"};
@@ -468,6 +505,9 @@ TEST_F(KeyboardTest, AHeldKeyRepeatsOnlyWhereItMovesOrTypes) {
           "btnExit.mouseClick on", "btnExit.mouseExit off"},
          2},
         {"F5", "pathsList", key(Key::F5), {}, 2},
+        {"Backspace", "pathsList", key(Key::Backspace), {}, 2},
+        {"Alt+Up", "Dateilist", KeyPress{Key::Up, "", true, 1}, {}, 2},
+        {"Menu", "pathsList", key(Key::Menu), {}, 2},
         {"Down",
          "pathsList",
          key(Key::Down),
@@ -485,25 +525,33 @@ TEST_F(KeyboardTest, AHeldKeyRepeatsOnlyWhereItMovesOrTypes) {
          {"pathsListBox.mouseClick 3", "pathsListBox.mouseClick 4", "pathsListBox.mouseClick 5",
           "pathsListBox.mouseClick 3"},
          3},
+        {"Tab", "drivesList", key(Key::Tab), {}, 2},
     };
-    for (const HeldCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        fill(c.focus, paths, 2);
-        form_->setFocus(form_->object(c.focus));
-        now_ += 10s;
-        refreshes = 0;
-        log_.clear();
-        EXPECT_TRUE(form_->keyPress(c.press));
-        for (int i = 0; i < 3; ++i) {
-            now_ += 30ms;
-            EXPECT_TRUE(form_->keyPress(held(c.press)));
+    for (Hold how : {Hold::Flagged, Hold::Unflagged, Hold::PressesOnly}) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const HeldCase& c = cases[i];
+            SCOPED_TRACE(std::string(c.what) + ", " + holdName(how));
+            fill(c.focus, paths, 2);
+            form_->setFocus(form_->object(c.focus));
+            now_ += 10s;
+            refreshes = ups = menus = 0;
+            log_.clear();
+            front_.focused.clear();
+            holdDown(c.press, 20 + static_cast<unsigned long>(i), how, 3);
+            // Whatever the pressed controls did, the pointer never moved: it
+            // leaves them at its next move.
+            form_->pointerMove(Pointer{1400, 1900, 1}, false);
+            EXPECT_EQ(log_, c.log);
+            EXPECT_EQ(selection(c.focus), c.selection);
+            EXPECT_EQ(refreshes, c.press.key == Key::F5 ? 1 : 0);
+            EXPECT_EQ(ups,
+                      c.press.key == Key::Backspace || (c.press.alt && c.press.key == Key::Up));
+            EXPECT_EQ(menus, c.press.key == Key::Menu ? 1 : 0);
+            if (c.press.key == Key::Tab) {
+                EXPECT_THAT(front_.focused,
+                            ElementsAre("pathsList", "Dateilist", "Dateityp", "drivesList"));
+            }
         }
-        // Whatever the pressed controls did, the pointer never moved: it
-        // leaves them at its next move.
-        form_->pointerMove(Pointer{1400, 1900, 1}, false);
-        EXPECT_EQ(log_, c.log);
-        EXPECT_EQ(selection(c.focus), c.selection);
-        EXPECT_EQ(refreshes, c.press.key == Key::F5 ? 1 : 0);
     }
     // Let go and pressed again, Enter acts again.
     log_.clear();
@@ -512,6 +560,141 @@ TEST_F(KeyboardTest, AHeldKeyRepeatsOnlyWhereItMovesOrTypes) {
     form_->keyPress(held(key(Key::Enter)));
     form_->keyPress(key(Key::Enter));
     EXPECT_THAT(log_, ElementsAre("pathsListBox.mouseDouble 3", "pathsListBox.mouseDouble 3"));
+}
+
+// One table decides which keys repeat: the moving ones, plain; every other
+// key, and any key with a modifier, acts once per press, the desktop's
+// Ctrl and Alt keys among them.
+TEST(HeldKeyRule, OnlyThePlainMovingKeysRepeat) {
+    auto with = [](KeyPress press, auto change) {
+        change(press);
+        return press;
+    };
+    struct Case {
+        const char* what;
+        KeyPress press;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"Up", key(Key::Up), true},
+        {"Down", key(Key::Down), true},
+        {"Page Up", KeyPress{Key::PageUp, "", false, 9}, true},
+        {"Page Down", key(Key::PageDown), true},
+        {"Home", key(Key::Home), true},
+        {"End", key(Key::End), true},
+        {"Tab", key(Key::Tab), true},
+        {"Backtab", key(Key::Backtab), true},
+        {"a letter", typed("s"), true},
+        {"a letter already flagged, with its key and time",
+         with(typed("é"),
+              [](KeyPress& p) {
+                  p.autoRepeat = true;
+                  p.code = 38;
+                  p.time = 5000;
+              }),
+         true},
+        {"Enter", key(Key::Enter), false},
+        {"Escape", key(Key::Escape), false},
+        {"F5", key(Key::F5), false},
+        {"Backspace", key(Key::Backspace), false},
+        {"Menu", key(Key::Menu), false},
+        {"Alt+Up", KeyPress{Key::Up, "", true, 1}, false},
+        {"Alt+Home", KeyPress{Key::Home, "", true, 1}, false},
+        {"Alt+O", alt('O'), false},
+        {"Ctrl+H", KeyPress{Key::Control, "H", false, 1}, false},
+        {"Ctrl+Shift+N",
+         with(KeyPress{Key::Control, "N", false, 1}, [](KeyPress& p) { p.shift = true; }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(movesWhenHeld(c.press), c.moves);
+    }
+}
+
+// Which keys are down is known from every press and release, wherever
+// they went; a release the window never saw costs one press at most.
+TEST_F(KeyboardTest, AnActionKeyActsOncePerPressWhereverItsReleaseWent) {
+    bindAll();
+    setKeys();
+    form_->open();
+    fill("pathsList", {"C:\\", "C:\\A\\", "C:\\B\\"}, 2);
+    form_->setFocus(form_->object("pathsList"));
+    constexpr unsigned long kEnter = 36;
+    auto enter = [](unsigned long time) {
+        KeyPress press = key(Key::Enter);
+        press.code = kEnter;
+        press.time = time;
+        return press;
+    };
+    auto doubles = [this] {
+        const auto n = std::count(log_.begin(), log_.end(), "pathsListBox.mouseDouble 2");
+        log_.clear();
+        return n;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> keys;
+        long acts;
+    };
+    const std::vector<Case> cases = {
+        {"pressed, let go, pressed again",
+         [&] {
+             form_->keyPress(enter(1000));
+             form_->keyRelease({kEnter, 1090});
+             form_->keyPress(enter(1300));
+             form_->keyRelease({kEnter, 1390});
+         },
+         2},
+        {"its repeat kept from the message box it opened, let go there",
+         [&] {
+             form_->keyPress(enter(2000));
+             form_->keyRelease({kEnter, 2500});
+             EXPECT_TRUE(form_->keyPressElsewhere(enter(2500)));
+             form_->keyRelease({kEnter, 2590});
+             form_->keyPress(enter(2900));
+             form_->keyRelease({kEnter, 2990});
+         },
+         2},
+        {"pressed in a message box, which it closed, then held into the list",
+         [&] {
+             EXPECT_FALSE(form_->keyPressElsewhere(enter(3000)));
+             for (unsigned long t = 3500; t < 3700; t += 33) {
+                 form_->keyRelease({kEnter, t});
+                 EXPECT_TRUE(form_->keyPress(enter(t)));
+             }
+             form_->keyRelease({kEnter, 3750});
+         },
+         0},
+        {"let go while the window had lost the keyboard",
+         [&] {
+             form_->keyPress(enter(4000));
+             form_->keyboardLost();
+             form_->keyPress(enter(4300));
+             form_->keyRelease({kEnter, 4390});
+         },
+         2},
+        {"its release never seen, pressed again long after",
+         [&] {
+             form_->keyPress(enter(5000));
+             form_->keyPress(enter(9000));
+             form_->keyRelease({kEnter, 9090});
+         },
+         2},
+        {"the same press handed on to the widget's parents",
+         [&] {
+             form_->keyPress(enter(10000));
+             form_->keyPress(enter(10000));
+             form_->keyRelease({kEnter, 10090});
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form_->object("pathsList").list().setSelection(2);
+        log_.clear();
+        c.keys();
+        EXPECT_EQ(doubles(), c.acts);
+    }
 }
 
 // In the typing field the repeats of its own editing keys stay its own;

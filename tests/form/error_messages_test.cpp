@@ -32,7 +32,8 @@ protected:
 
 TEST_F(ErrorMessages, ADriveWithoutItsDirectory) {
     h.doubleClickItem("drivesList", "Q");
-    EXPECT_EQ(last(), "Cannot read directory Q:\\: No such file or directory");
+    EXPECT_EQ(last(), "Cannot go to Q:\\: the directory of drive Q:, " + h.dir / "gone" +
+                          ", does not exist");
 }
 
 TEST_F(ErrorMessages, AProgramThatCannotStart) {

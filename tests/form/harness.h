@@ -81,16 +81,63 @@ public:
         if (!statusLines.empty() && statusLines.back() == text)
             statusLines.push_back("");
     }
+    // Each entry by its label, a disabled one with " (off)" after it, a
+    // separator as "-", a submenu's entries as "label > entry".
     std::optional<std::size_t> popupMenu(const engine::Object& list, long row,
                                          const std::optional<engine::Pointer>& at,
-                                         const std::vector<std::string>& labels) override {
-        menus.push_back({list.name(), row, !at.has_value(), labels});
-        for (std::size_t i = 0; i < labels.size(); ++i) {
-            if (labels[i] == choose)
+                                         const std::vector<engine::MenuLine>& lines) override {
+        Menu menu{list.name(), row, !at.has_value(), {}};
+        std::vector<std::string> choosable;  // as the engine counts them
+        std::function<void(const std::vector<engine::MenuLine>&, const std::string&)> walk =
+            [&](const std::vector<engine::MenuLine>& from, const std::string& above) {
+                for (const engine::MenuLine& line : from) {
+                    if (line.separator()) {
+                        menu.labels.push_back(above + "-");
+                        continue;
+                    }
+                    if (!line.submenu.empty()) {
+                        walk(line.submenu, above + line.label + " > ");
+                        continue;
+                    }
+                    menu.labels.push_back(above + line.label + (line.enabled ? "" : " (off)"));
+                    choosable.push_back(above + line.label);
+                }
+            };
+        walk(lines, "");
+        menus.push_back(menu);
+        for (std::size_t i = 0; i < choosable.size(); ++i) {
+            if (choosable[i] == choose)
                 return i;
         }
         return std::nullopt;
     }
+
+    // The dialogs asking for text: what each asked, and the answers to give
+    // in turn, each to be refused or taken; when they run out, it is
+    // cancelled. The reasons of the refusals, in order.
+    struct Asked {
+        std::string title, prompt, initial;
+        bool operator==(const Asked&) const = default;
+    };
+    std::vector<Asked> asked;
+    std::vector<std::string> answers;
+    std::vector<std::string> refusals;
+    bool askText(const std::string& title, const std::string& prompt, const std::string& initial,
+                 const Acceptor& accept) override {
+        asked.push_back({title, prompt, initial});
+        while (!answers.empty()) {
+            const std::string answer = answers.front();
+            answers.erase(answers.begin());
+            const std::optional<std::string> refused = accept(answer);
+            if (!refused)
+                return true;
+            refusals.push_back(*refused);
+        }
+        return false;
+    }
+    // The fields whose whole text was selected with the focus.
+    std::vector<std::string> textSelected;
+    void selectText(const engine::Object& field) override { textSelected.push_back(field.name()); }
 };
 
 // A machine for the form: drive C on `c/`, drive W (the Windows directory)

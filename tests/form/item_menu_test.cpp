@@ -2,11 +2,14 @@
 // and by key, and what a selected item tells on the status line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <functional>
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "form/keyboard.h"
 #include "tests/form/harness.h"
@@ -19,7 +22,8 @@ using Rows = std::vector<std::string>;
 using Menu = RecordingFrontEnd::Menu;
 
 const Rows kFileMenu = {"Open", "Open with default application", "Copy DOS path", "Copy host path"};
-const Rows kPathMenu = {"Open", "Open in file manager", "Copy DOS path", "Copy host path"};
+const Rows kPathMenu = {"Open", "Open in file manager", "Copy DOS path", "Copy host path",
+                        "-",    "New folder…"};
 
 class ItemMenus : public ::testing::Test {
 protected:
@@ -85,9 +89,9 @@ TEST_F(ItemMenus, ARightClickOffersTheMenuAndChangesNothing) {
     EXPECT_EQ(h.frontEnd.details.size(), details);
 }
 
-TEST_F(ItemMenus, NoMenuWhereNoItemLiesNorOnTheDriveList) {
+// The drive list's menu holds the places (see places_test).
+TEST_F(ItemMenus, NoMenuWhereNoItemLies) {
     h.rightClick("pathsList");  // below the last entry: no item under the pointer
-    h.rightClick("drivesList", 1);
     h.rightClick("Verzeichnis");
     EXPECT_TRUE(h.frontEnd.menus.empty());
 }
@@ -132,6 +136,38 @@ TEST_F(ItemMenus, CopiesGiveTheDosAndTheHostPath) {
         h.rightClick(c.list, rowOf(c.list, c.item));
         EXPECT_EQ(h.frontEnd.copied, Rows{c.copied});
         EXPECT_EQ(state(), before);
+    }
+}
+
+// The menu acts on the file it was opened on, whichever file was selected
+// before: Open opens that one, the copies name that one.
+TEST_F(ItemMenus, EachEntryActsOnTheFileTheMenuWasOpenedOnNotTheSelectedOne) {
+    const std::string hostile = "a b;$(touch x) 'q'.txt";
+    struct Case {
+        std::string selected, menuOn;
+    };
+    for (const Case& c : {Case{"README.TXT", hostile}, Case{hostile, "README.TXT"}}) {
+        SCOPED_TRACE("selected " + c.selected + ", menu on " + c.menuOn);
+        h.clickItem("Dateilist", c.selected);
+        ASSERT_EQ(h.object("Dateilist").list().value(), c.selected);
+        const long row = rowOf("Dateilist", c.menuOn);
+        const std::string dos = "C:\\DATA\\" + c.menuOn;
+
+        h.frontEnd.copied.clear();
+        for (const char* copy : {"Copy DOS path", "Copy host path"}) {
+            h.frontEnd.choose = copy;
+            h.rightClick("Dateilist", row);
+        }
+        EXPECT_EQ(h.frontEnd.copied, (Rows{dos, h.cRoot + "/DATA/" + c.menuOn}));
+
+        h.launched.clear();
+        h.frontEnd.choose = "Open";
+        h.rightClick("Dateilist", row);
+        using Launched = FormHarness::Launched;
+        EXPECT_EQ(
+            h.launched,
+            (std::vector<Launched>{{h.winDir + "/xdg-open", {h.cRoot + "/DATA/" + c.menuOn}}}));
+        EXPECT_EQ(h.value("Anleitung"), "To start the file " + c.menuOn + " Doubleclick it!");
     }
 }
 
@@ -223,6 +259,47 @@ TEST_F(Details, AListedDirectoryShowsItsCountUntilItChanges) {
     h.doubleClickItem("pathsList", "C:\\DATA\\SUB\\");
     h.clickItem("pathsList", "C:\\DATA\\");
     EXPECT_EQ(lastDetail(), "C:\\DATA\\  2 folders, 2 files matching *.TXT");
+}
+
+// The details follow the selection: whatever takes the selected item away
+// (a move, a new listing, a press on no item) takes its line away too.
+TEST_F(Details, TheDetailsGoWithTheItemTheyDescribe) {
+    auto key = [this](engine::Key k) {
+        h.form().setFocus(h.object("Dateilist"));
+        h.form().keyPress(engine::KeyPress{k, "", false, 5});
+    };
+    struct Case {
+        const char* what;
+        const char* list;  // whose item is described
+        const char* item;
+        std::function<void()> act;
+    };
+    const std::vector<Case> cases = {
+        {"a move into a subdirectory", "Dateilist", "BIG.DAT",
+         [&] { h.doubleClickItem("pathsList", "C:\\DATA\\SUB\\"); }},
+        {"a pattern that hides the file", "Dateilist", "BIG.DAT", [&] { h.typePattern("*.txt"); }},
+        {"a pattern after which nothing is selected", "Dateilist", "BIG.DAT",
+         [&] { h.typePattern("*.DAT"); }},
+        {"a press below the last file", "Dateilist", "BIG.DAT", [&] { h.click("Dateilist"); }},
+        {"a typed path", "Dateilist", "one.txt",
+         [&] { h.form().commitTyped(h.object("currPath"), "C:\\DATA\\OTHER"); }},
+        {"Backspace", "Dateilist", "one.txt", [&] { key(engine::Key::Backspace); }},
+        {"F5, which lists the directory anew", "Dateilist", "one.txt",
+         [&] { key(engine::Key::F5); }},
+        {"a move, for a path entry's count", "pathsList", "C:\\DATA\\",
+         [&] { h.doubleClickItem("pathsList", "C:\\"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.typePattern("*.*");
+        h.trovix->moveTo("C:\\DATA\\");
+        if (std::string(c.list) == "pathsList")
+            h.trovix->moveTo("C:\\DATA\\SUB\\");  // where C:\DATA\ is an entry
+        h.clickItem(c.list, c.item);
+        ASSERT_EQ(lastDetail().rfind(c.item, 0), 0u) << lastDetail();
+        c.act();
+        EXPECT_EQ(lastDetail(), "");
+    }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <functional>
 #include <ostream>
 
+#include "form/keyboard.h"
 #include "form/trovix_form.h"
 #include "tests/form/harness.h"
 
@@ -173,36 +175,45 @@ TEST(Navigation, DriveWithoutSubdirectoriesEmptiesThePathList) {
     EXPECT_EQ(h.value("currPath"), "D:\\");
 }
 
-TEST(Navigation, DriveWhoseDirectoryIsMissingIsReportedAndLeavesEmptyTables) {
+// A drive without its medium is no place to go: the lists stay as they were.
+TEST(Navigation, DriveWhoseDirectoryIsMissingIsRefusedAndChangesNothing) {
     FormHarness h("WORK", {{'E', "no-such-dir"}});
     makeTree(h);
     h.start();
+    h.doubleClickItem("pathsList", "C:\\");
+    h.doubleClickItem("pathsList", "C:\\DATA\\");
+    const Rows dirs = h.dirsRows(), files = h.filesRows();
+    const long num = h.num();
     h.frontEnd.statusLines.clear();
     h.doubleClickItem("drivesList", "E");
-    EXPECT_EQ(h.dirsRows(), Rows{});
-    EXPECT_EQ(h.filesRows(), Rows{});
-    EXPECT_EQ(h.value("Verzeichnis"), "E:\\");
+    EXPECT_EQ(h.dirsRows(), dirs);
+    EXPECT_EQ(h.filesRows(), files);
+    EXPECT_EQ(h.items("pathsList"), dirs);
+    EXPECT_EQ(h.value("Verzeichnis"), "C:\\DATA\\");
+    EXPECT_EQ(h.num(), num);
     ASSERT_FALSE(h.frontEnd.statusLines.empty());
-    EXPECT_NE(h.frontEnd.statusLines.back().find("E:\\"), std::string::npos)
-        << h.frontEnd.statusLines.back();
+    EXPECT_EQ(h.frontEnd.statusLines.back(), "Cannot go to E:\\: the directory of drive E:, " +
+                                                 h.dir / "no-such-dir" + ", does not exist");
 }
 
-TEST(Navigation, DirectoryThatVanishedIsReportedAndKeepsItsAncestors) {
+TEST(Navigation, DirectoryThatVanishedIsRefusedAndChangesNothing) {
     FormHarness h("WORK");
     makeTree(h);
     h.setDirsRows({"C:\\DATA\\GONE\\"});
     h.start();
     h.frontEnd.statusLines.clear();
     h.doubleClickItem("pathsList", "C:\\DATA\\GONE\\");
-    EXPECT_EQ(h.dirsRows(), (Rows{"C:\\", "C:\\DATA\\"}));
+    EXPECT_EQ(h.dirsRows(), (Rows{"C:\\DATA\\GONE\\"}));
     EXPECT_EQ(h.filesRows(), Rows{});
+    EXPECT_EQ(h.num(), 0);
     ASSERT_FALSE(h.frontEnd.statusLines.empty());
-    EXPECT_NE(h.frontEnd.statusLines.back().find("GONE"), std::string::npos);
+    EXPECT_EQ(h.frontEnd.statusLines.back(), "Cannot go to C:\\DATA\\GONE\\: it does not exist");
 }
 
 TEST(Navigation, BlankPathEntryCountsButMovesNowhere) {
     FormHarness h("WORK", {{'D', "d"}});
     makeTree(h);
+    h.dir.mkdir("d");
     h.start();
     h.doubleClickItem("pathsList", "C:\\");
     h.doubleClickItem("drivesList", "D");  // a drive without subdirectories
@@ -239,6 +250,75 @@ TEST(Navigation, DriveThenPathReopensTheCursorTheDriveLeftOpen) {
     h.doubleClickItem("pathsList", "C:\\DATA\\");
     EXPECT_EQ(h.dirsRows(), (Rows{"C:\\", "C:\\DATA\\OLD.TXT\\", "C:\\DATA\\SUB\\"}));
     EXPECT_EQ(h.filesRows(), kDataFiles);
+}
+
+// Whatever the route, the drive list highlights the drive of the directory
+// the form is in afterwards, also where a click on another drive came
+// before the move. Each step begins where the one before it ended.
+TEST(Navigation, TheDriveListHighlightsTheCurrentDirectorysDriveAfterEveryMove) {
+    FormHarness h("WORK", {{'H', "home"}});
+    makeTree(h);
+    h.dir.mkdir("home/docs/deep");
+    auto press = [&h](engine::Key key, bool alt = false) {
+        h.form().keyPress(engine::KeyPress{key, "", alt, 1});
+    };
+    // A start, with its keys, in the working directory or in `dir`.
+    auto startIn = [&h](const std::string& dir) {
+        h.trovix.reset();
+        auto made = form::TrovixForm::create(*h.host, h.frontEnd, {});
+        ASSERT_TRUE(made.ok());
+        h.trovix = std::move(made).value();
+        if (dir.empty())
+            h.trovix->open();
+        else
+            h.trovix->openAndMoveTo(dir);
+        ASSERT_TRUE(form::bindKeys(*h.trovix).ok());
+    };
+    struct Step {
+        const char* route;
+        std::function<void()> go;
+        const char* verzeichnis;
+    };
+    const std::vector<Step> steps = {
+        {"a first start in the working directory", [&] { startIn(""); }, "C:\\"},
+        {"a drive double-clicked", [&] { h.doubleClickItem("drivesList", "H"); }, "H:\\"},
+        {"a typed path", [&] { h.form().commitTyped(h.object("currPath"), "C:\\DATA\\SUB"); },
+         "C:\\DATA\\SUB\\"},
+        {"a path entry double-clicked after a click on another drive",
+         [&] {
+             h.clickItem("drivesList", "H");
+             h.doubleClickItem("pathsList", "C:\\DATA\\");
+         },
+         "C:\\DATA\\"},
+        {"a start in a directory", [&] { startIn("H:\\docs\\deep\\"); }, "H:\\docs\\deep\\"},
+        {"Backspace after a click on another drive",
+         [&] {
+             h.clickItem("drivesList", "C");
+             h.form().setFocus(h.object("pathsList"));
+             press(engine::Key::Backspace);
+         },
+         "H:\\docs\\"},
+        {"Alt+Up after a click on another drive",
+         [&] {
+             h.clickItem("drivesList", "W");
+             press(engine::Key::Up, true);
+         },
+         "H:\\"},
+        {"F5 after a click on another drive",
+         [&] {
+             h.clickItem("drivesList", "C");
+             press(engine::Key::F5);
+         },
+         "H:\\"},
+        // The first row of a drive root's listing: its first subdirectory.
+        {"a start showing the last listing", [&] { startIn(""); }, "H:\\docs\\"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.route);
+        step.go();
+        EXPECT_EQ(h.value("Verzeichnis"), step.verzeichnis);
+        EXPECT_EQ(h.value("drivesList"), std::string(1, step.verzeichnis[0]));
+    }
 }
 
 TEST(Pattern, IgnoredBeforeTheFirstMoveAndAppliedAfter) {

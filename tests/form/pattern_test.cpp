@@ -176,6 +176,37 @@ TEST_F(PatternField, ARefusedPatternBeforeTheFirstMoveIsNotUsedByIt) {
                                    "plan.doc", "READ", "README.TXT"}));
 }
 
+// Case is ignored whether or not the pattern has wildcards: a name typed
+// as a pattern lists every file that bears it in any case.
+TEST(PatternCase, ALiteralPatternListsEveryCaseOfTheName) {
+    FormHarness h("WORK");
+    h.dir.write("c/CASES/README.TXT", "upper");
+    h.dir.write("c/CASES/readme.txt", "lower");
+    h.dir.write("c/CASES/readme.txt.orig", "other");
+    h.dir.mkdir("c/CASES/Readme.txt");  // a directory: never a file
+    h.setDirsRows({"C:\\CASES\\"});
+    h.start();
+    h.doubleClickItem("pathsList", "C:\\CASES\\");
+    const Rows both = {"readme.txt", "README.TXT"};  // small letters first, as ever
+    struct Case {
+        const char* pattern;
+        Rows files;
+    };
+    const std::vector<Case> cases = {
+        {"Readme.txt", both},
+        {"README.TXT", both},
+        {"readme.txt", both},
+        {"readme.*", {"readme.txt", "README.TXT", "readme.txt.orig"}},
+        {"README.TXT;Readme.Txt", both},
+        {"readme.TXT.ORIG", {"readme.txt.orig"}},
+    };
+    for (const Case& c : cases) {
+        h.typePattern(c.pattern);
+        EXPECT_EQ(h.filesRows(), c.files) << c.pattern;
+        EXPECT_EQ(h.items("Dateilist"), c.files) << c.pattern;
+    }
+}
+
 TEST_F(PatternField, APatternAsLongAsTheLongestPathIsTaken) {
     moveToData();
     const std::string longest = "*" + std::string(PATH_MAX - 2, 'x');

@@ -90,7 +90,13 @@ struct TypedCase {
     std::string from;  // where the user is
     std::string typed;
     std::string entry;  // the path entry whose double-click it must equal
+    bool here = false;  // the entry is `from`, which the list does not offer: F5 instead
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TypedPath : public ::testing::TestWithParam<TypedCase> {};
 
@@ -107,7 +113,10 @@ TEST_P(TypedPath, EndsAsTheDoubleClickOnItsEntry) {
         const EnvironmentGuard home("HOME", typed.h.cRoot + "/DATA");
         typed.typeAndEnter(text);
     }
-    clicked.h.doubleClickItem("pathsList", c.entry);
+    if (c.here)
+        EXPECT_TRUE(clicked.press(Key::F5));
+    else
+        clicked.h.doubleClickItem("pathsList", c.entry);
 
     EXPECT_EQ(typed.outcome(), clicked.outcome());
     EXPECT_EQ(typed.h.value("Verzeichnis"), c.entry);
@@ -119,17 +128,30 @@ INSTANTIATE_TEST_SUITE_P(
     , TypedPath,
     ::testing::Values(
         TypedCase{"DosPath", "C:\\DATA\\", "C:\\DATA\\SUB", "C:\\DATA\\SUB\\"},
+        TypedCase{"DosPathFinalSeparator", "C:\\DATA\\", "C:\\DATA\\SUB\\", "C:\\DATA\\SUB\\"},
+        TypedCase{"DosPathOtherCase", "C:\\DATA\\", "c:\\Data\\sUB", "C:\\DATA\\SUB\\"},
         TypedCase{"DosPathOtherCaseFinalSeparator", "C:\\DATA\\", "c:\\data\\sub\\",
                   "C:\\DATA\\SUB\\"},
+        TypedCase{"DosPathElsewhere", "C:\\DATA\\SUB\\DEEP\\", "C:\\DATA", "C:\\DATA\\"},
         TypedCase{"SpacesAround", "C:\\DATA\\", "  C:\\DATA\\SUB  ", "C:\\DATA\\SUB\\"},
         TypedCase{"FromTheDriveRoot", "C:\\DATA\\", "\\DATA\\SUB", "C:\\DATA\\SUB\\"},
+        TypedCase{"FromTheDriveRootUp", "C:\\DATA\\SUB\\", "\\DATA", "C:\\DATA\\"},
+        TypedCase{"TheDriveRootAlone", "C:\\DATA\\SUB\\", "\\", "C:\\"},
         TypedCase{"Relative", "C:\\DATA\\", "sub", "C:\\DATA\\SUB\\"},
+        TypedCase{"RelativeFinalSeparator", "C:\\DATA\\SUB\\", "deep\\", "C:\\DATA\\SUB\\DEEP\\"},
         TypedCase{"RelativeWithDots", "C:\\DATA\\", "SUB\\DEEP\\..", "C:\\DATA\\SUB\\"},
+        TypedCase{"Here", "C:\\DATA\\SUB\\", ".", "C:\\DATA\\SUB\\", true},
         TypedCase{"Parent", "C:\\DATA\\SUB\\", "..", "C:\\DATA\\"},
+        TypedCase{"ParentFinalSeparator", "C:\\DATA\\SUB\\DEEP\\", "..\\", "C:\\DATA\\SUB\\"},
+        TypedCase{"GrandParent", "C:\\DATA\\SUB\\DEEP\\", "..\\..", "C:\\DATA\\"},
         TypedCase{"HostPath", "C:\\DATA\\", "HOST/DATA/SUB", "C:\\DATA\\SUB\\"},
         TypedCase{"HostPathWithDotsAndFinalSlash", "C:\\DATA\\", "HOST/DATA/SUB/DEEP/../",
                   "C:\\DATA\\SUB\\"},
+        TypedCase{"HostPathOfTheDriveRoot", "C:\\DATA\\", "HOST", "C:\\"},
         TypedCase{"Home", "C:\\DATA\\", "~/SUB", "C:\\DATA\\SUB\\"},
+        TypedCase{"HomeAlone", "C:\\DATA\\SUB\\", "~", "C:\\DATA\\"},
+        TypedCase{"HomeWithFinalSlash", "C:\\DATA\\SUB\\", "~/", "C:\\DATA\\"},
+        TypedCase{"HomeTwoLevels", "C:\\DATA\\SUB\\", "~/SUB/DEEP/", "C:\\DATA\\SUB\\DEEP\\"},
         TypedCase{"DriveRoot", "C:\\DATA\\", "c:", "C:\\"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -38,6 +38,7 @@ done <<EOF
 -rwxr-xr-x usr/bin/trovix
 -rw-r--r-- usr/lib/$multiarch/trovix/libplaywave.so.1
 -rw-r--r-- usr/share/applications/trovix.desktop
+-rw-r--r-- usr/share/applications/trovix-table.desktop
 -rw-r--r-- usr/share/metainfo/org.trovix.trovix.metainfo.xml
 -rw-r--r-- usr/share/man/man1/trovix.1.gz
 -rw-r--r-- usr/share/doc/trovix/copyright
@@ -85,8 +86,10 @@ grep -qxF "trovix: loaded $lib" "$work/err" || fail "it did not load its own lib
 appstreamcli validate-tree --no-net --pedantic "$work/root" >"$work/appstream" 2>&1 ||
   fail "appstreamcli validate-tree: $(cat "$work/appstream")"
 grep -q '^ *[EWIP]: ' "$work/appstream" && fail "appstreamcli validate-tree: $(cat "$work/appstream")"
-desktop-file-validate "$work/root/usr/share/applications/trovix.desktop" ||
-  fail "desktop-file-validate"
+for entry in trovix trovix-table; do
+  desktop-file-validate "$work/root/usr/share/applications/$entry.desktop" ||
+    fail "desktop-file-validate $entry.desktop"
+done
 zcat "$work/root/usr/share/man/man1/trovix.1.gz" | grep -q '^\.TH TROVIX 1 "20' || fail "manual page date"
 
 # The package is built as scripts/run.sh builds, without the tests: that
@@ -102,7 +105,7 @@ lintian --fail-on none --suppress-tags-from-file /dev/null "$deb" >"$work/lintia
 cat "$work/lintian"
 grep -q '^E: ' "$work/lintian" && fail "lintian reports errors"
 for tag in $(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/lintian" | sort -u); do
-  grep -q "^| \`$tag\` |" README.md || fail "lintian warning $tag is not explained in the README"
+  grep -q "^| \`$tag\` |" docs/development.md || fail "lintian warning $tag is not explained in docs/development.md"
 done
 
 # The same commit makes the same package from any checkout: a clone in

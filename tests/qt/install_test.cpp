@@ -110,11 +110,38 @@ TEST_F(InstallTest, PutsTheProgramItsLibraryTheMenuEntryAndTheDocuments) {
           "\nMimeType=inode/directory;\n", "\nIcon=trovix\n", "\nType=Application\n"}) {
         EXPECT_NE(desktop.find(line), std::string::npos) << line;
     }
+    // The table view alone, for SQLite and dBASE files by their types (and
+    // their aliases), offered in "Open with" and not in the menu.
+    const std::string table = readFile(prefix + "/share/applications/trovix-table.desktop");
+    for (const char* line :
+         {"[Desktop Entry]\n", "\nExec=trovix --table %f\n", "\nNoDisplay=true\n",
+          "\nMimeType=application/vnd.sqlite3;application/x-sqlite3;application/x-dbf;"
+          "application/x-dbase;application/dbf;application/dbase;\n"}) {
+        EXPECT_NE(table.find(line), std::string::npos) << line;
+    }
+    // Each type is one shared-mime-info knows, by its name or as an alias.
+    const std::string known =
+        readFile("/usr/share/mime/types") + "\n" + readFile("/usr/share/mime/aliases");
+    if (known.size() > 1) {
+        const std::size_t types = table.find("\nMimeType=") + 10;
+        std::string list = table.substr(types, table.find('\n', types) - types);
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t end = list.find(';', at);
+            const std::string type = list.substr(at, end - at);
+            EXPECT_TRUE(known.find("\n" + type + "\n") != std::string::npos ||
+                        known.find("\n" + type + " ") != std::string::npos ||
+                        known.rfind(type + "\n", 0) == 0 || known.rfind(type + " ", 0) == 0)
+                << type;
+            at = end == std::string::npos ? list.size() : end + 1;
+        }
+    }
     if (needTool("desktop-file-validate")) {
-        const Outcome valid =
-            tool({"desktop-file-validate", prefix + "/share/applications/trovix.desktop"});
-        EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
-        EXPECT_EQ(valid.out + valid.err, "");
+        for (const char* entry : {"trovix.desktop", "trovix-table.desktop"}) {
+            const Outcome valid =
+                tool({"desktop-file-validate", prefix + "/share/applications/" + entry});
+            EXPECT_EQ(valid.status, 0) << entry << valid.out << valid.err;
+            EXPECT_EQ(valid.out + valid.err, "") << entry;
+        }
     }
     EXPECT_EQ(readFile(prefix + "/share/doc/trovix/LICENSE"),
               readFile(TROVIX_SOURCE_DIR "/LICENSE"));
@@ -235,6 +262,21 @@ TEST_F(InstallTest, TheAppStreamMetadataIsValidAndNamesThisRelease) {
     }
 }
 
+// The desktop's keys are told where a user looks for keys: --help, the
+// manual page's KEYS and the README's key table.
+TEST_F(InstallTest, TheDesktopsKeysAreInTheHelpTheManualPageAndTheReadme) {
+    const std::string help = run(TROVIX_TEST_BINARY_DIR "/bin/trovix", {"--help"}).out;
+    const std::string man = readFile(prefix + "/share/man/man1/trovix.1");
+    const std::string keys = man.substr(man.find("\n.SH KEYS\n"));
+    const std::string readme = readFile(TROVIX_SOURCE_DIR "/README.md");
+    const std::string table = readme.substr(readme.find("\n## Keyboard\n"));
+    for (const char* key : {"Alt+Home", "Ctrl+L", "Ctrl+H", "Ctrl+Shift+N", "Ctrl+D"}) {
+        EXPECT_NE(help.find(key), std::string::npos) << key;
+        EXPECT_LT(keys.find(std::string("\n.B ") + key + "\n"), keys.find("\n.SH ", 1)) << key;
+        EXPECT_LT(table.find(std::string("\n| ") + key + " |"), table.find("\n## ", 1)) << key;
+    }
+}
+
 TEST_F(InstallTest, TheManualPageIsDatedAndComplete) {
     const std::string man = readFile(prefix + "/share/man/man1/trovix.1");
     // .TH TROVIX 1 "YYYY-MM-DD" "trovix VERSION"
@@ -252,21 +294,21 @@ TEST_F(InstallTest, TheManualPageIsDatedAndComplete) {
                   .find("date=\"" + date + "\""),
               std::string::npos)
         << date;
-    for (const char* option :
-         {"--config", "--start", "--pick", "--dos", "--screenshot", "--help", "--version"}) {
+    for (const char* option : {"--config", "--start", "--pick", "--dos", "--screenshot", "--table",
+                               "--help", "--version"}) {
         EXPECT_NE(man.find(std::string("\\-\\-") + (option + 2)), std::string::npos) << option;
     }
     for (const char* section : {"\n.SH ENVIRONMENT\n", "\n.SH \"SEE ALSO\"\n",
                                 "\n.SH \"EXIT STATUS\"\n", "\n.SH FILES\n", "\n.SH BUGS\n"}) {
         EXPECT_NE(man.find(section), std::string::npos) << section;
     }
-    for (const char* variable :
-         {"TROVIX_CONFIG", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME", "DISPLAY", "[Sound]"}) {
+    for (const char* variable : {"TROVIX_CONFIG", "TROVIX_TABLE_LIMITS", "XDG_CONFIG_HOME",
+                                 "XDG_DATA_HOME", "HOME", "DISPLAY", "[Sound]"}) {
         EXPECT_NE(man.find(variable), std::string::npos) << variable;
     }
     // Every status the program ends with, each on a line of its own.
     const std::string status = man.substr(man.find("\n.SH \"EXIT STATUS\"\n"));
-    for (const char* code : {"\n.B 0\n", "\n.B 1\n", "\n.B 2\n", "\n.B 70\n"})
+    for (const char* code : {"\n.B 0\n", "\n.B 1\n", "\n.B 2\n", "\n.B 3\n", "\n.B 70\n"})
         EXPECT_NE(status.find(code), std::string::npos) << code;
     EXPECT_NE(status.find("screenshot"), std::string::npos);
     EXPECT_NE(status.find("display"), std::string::npos);

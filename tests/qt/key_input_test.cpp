@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <optional>
@@ -141,6 +142,45 @@ TEST_F(KeyInputTest, AHeldEnterDoubleClicksOnceAndAHeldDownKeepsMoving) {
     EXPECT_EQ(object("pathsList").list().selection(), 4);
 }
 
+// On a busy machine Qt marks no repeat: X's repeats come as a release and
+// a press of the same key at the same time, which the engine sees, also
+// when they go to a message box the first press opened.
+TEST_F(KeyInputTest, RepeatsTheToolkitDidNotMarkAreKnownByTheKeysTime) {
+    constexpr quint32 kEnterCode = 36;
+    auto send = [](QWidget* to, QEvent::Type type, quint32 time) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, kEnterCode, 0, 0, QString());
+        event.setTimestamp(time);
+        QApplication::sendEvent(to, &event);
+    };
+    auto holdOn = [&](QWidget* to, quint32 from) {
+        send(to, QEvent::KeyPress, from);
+        for (quint32 t = from + 500; t < from + 600; t += 33) {
+            send(to, QEvent::KeyRelease, t);
+            send(to, QEvent::KeyPress, t);
+        }
+        send(to, QEvent::KeyRelease, from + 640);
+    };
+    holdOn(QApplication::focusWidget(), 1000);
+    EXPECT_EQ(recordedOf("mouseDouble").size(), 1u);
+
+    // The box the first press opened gets none of its repeats; a press of
+    // its own closes it.
+    QMessageBox box(QMessageBox::Information, "Trovix", "A message", QMessageBox::Ok, &window);
+    box.show();
+    QWidget* ok = box.button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    send(window.page()->listView(object("pathsList")), QEvent::KeyPress, 3000);
+    for (quint32 t = 3500; t < 3600; t += 33) {
+        send(ok, QEvent::KeyRelease, t);
+        send(ok, QEvent::KeyPress, t);
+    }
+    EXPECT_TRUE(box.isVisible());
+    send(ok, QEvent::KeyRelease, 3640);
+    send(ok, QEvent::KeyPress, 4000);
+    send(ok, QEvent::KeyRelease, 4090);
+    EXPECT_FALSE(box.isVisible());
+}
+
 TEST_F(KeyInputTest, AClickOnAListGivesItTheFocus) {
     QListView* files = window.page()->listView(object("Dateilist"));
     const QRect row = files->visualRect(files->model()->index(1, 0));
@@ -204,7 +244,7 @@ TEST_F(BusyCursorTest, ShowsWhileADoubleClickAPatternOrEnterRunsAndNotAfter) {
                     .ok());
     show();
     ASSERT_TRUE(
-        form->setKeyMap(engine::KeyMap{{"pathsList", "Dateityp"}, "", "", {}, {}, {}}).ok());
+        form->setKeyMap(engine::KeyMap{{"pathsList", "Dateityp"}, "", "", {}, {}, {}, {}}).ok());
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QListView* paths = window.page()->listView(object("pathsList"));
@@ -273,6 +313,46 @@ TEST(KeyTranslation, UpOneLevelAndTheMenuKeys) {
             EXPECT_EQ(press->key, *c.expected);
             EXPECT_EQ(press->alt, c.alt);
         }
+    }
+}
+
+}  // namespace
+}  // namespace trovix::testing
+
+namespace trovix::testing {
+namespace {
+
+// The desktop's keys by the names the form gives them, whatever the
+// keyboard layout makes them type.
+TEST(KeyTranslation, TheDesktopsShortcuts) {
+    ensureApplication();
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        std::optional<std::string> name;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_H, Qt::ControlModifier, QStringLiteral("\x08"), "Ctrl+H"},
+        {Qt::Key_L, Qt::ControlModifier, {}, "Ctrl+L"},
+        {Qt::Key_D, Qt::ControlModifier, {}, "Ctrl+D"},
+        {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, {}, "Ctrl+Shift+N"},
+        {Qt::Key_Home, Qt::AltModifier, {}, "Alt+Home"},
+        {Qt::Key_Home, Qt::NoModifier, {}, std::nullopt},
+        {Qt::Key_H, Qt::NoModifier, QStringLiteral("h"), std::nullopt},
+        {Qt::Key_H, Qt::AltModifier, QStringLiteral("h"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.value_or("none"));
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.mods, c.text);
+        const std::optional<engine::KeyPress> press = qt::toKeyPress(event, 1);
+        ASSERT_TRUE(press.has_value());
+        EXPECT_EQ(engine::shortcutName(*press), c.name);
+    }
+    // Ctrl with what is not a letter reaches nothing of the form's.
+    for (const int key : {Qt::Key_1, Qt::Key_F5, Qt::Key_Return}) {
+        const QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+        EXPECT_FALSE(qt::toKeyPress(event, 1).has_value()) << key;
     }
 }
 

@@ -2,9 +2,6 @@
 // server of its own (Xvfb), driven by real input from xdotool, read by
 // what it prints and its exit status.
 #include <dlfcn.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <functional>
@@ -13,50 +10,13 @@
 #include "host/qt/look.h"
 #include "tests/qt/program_runner.h"
 #include "tests/qt/qt_window.h"
+#include "tests/qt/x_server.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// An Xvfb server on a display number it chooses itself.
-class XServer {
-public:
-    explicit XServer(const std::string& logFile) {
-        int fds[2];
-        if (onPath("Xvfb").empty() || ::pipe(fds) != 0)
-            return;
-        Launch launch;
-        launch.argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                       "-screen",   "0",          "1024x768x24",
-                       "-nolisten", "tcp"};
-        launch.env = {"PATH=/usr/bin:/bin"};
-        launch.errFile = logFile;
-        pid_ = startProgram(launch);
-        ::close(fds[1]);
-        // The server writes its display number once it accepts clients.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (!number.empty())
-            display_ = ":" + number;
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            waitForExit(pid_, 10s);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // The event a window manager sends when the user closes a window by its
 // title bar, laid out as Xlib's XClientMessageEvent inside an XEvent (the
@@ -127,13 +87,7 @@ protected:
     }
 
     Outcome xdotool(std::vector<std::string> args) {
-        Launch launch;
-        launch.argv = {"xdotool"};
-        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
-        launch.env = {"DISPLAY=" + server.display(), "PATH=/usr/bin:/bin"};
-        launch.outFile = dir / "xdotool.out";
-        launch.errFile = dir / "xdotool.err";
-        return runProgram(launch, 20s);
+        return xdotoolOn(server.display(), dir.path(), args);
     }
 
     // Starts the picker in C:\DATA\My Files\, waits for its window, acts on
@@ -170,7 +124,11 @@ protected:
     std::function<void(const std::string&)> clickOn(const std::string& object) {
         return [this, object](const std::string& window) {
             const QPoint at = centreOf(object);
-            xdotool({"mousemove", "--sync", "--window", window, std::to_string(at.x()),
+            // No --sync: it waits until the pointer leaves where it was,
+            // 15 s in vain when it is there already (a second start clicks
+            // where the first did). The server takes the move before the
+            // click that follows it on the same connection.
+            xdotool({"mousemove", "--window", window, std::to_string(at.x()),
                      std::to_string(at.y()), "click", "1"});
         };
     }
@@ -183,7 +141,10 @@ protected:
     }
 
     TempDir dir;
-    XServer server{dir / "xvfb.log"};
+    // -noreset: the pointer stays where the last program left it, as it
+    // does anyway wherever another client keeps the server from resetting,
+    // so that the tests take as long everywhere.
+    XServer server{dir / "xvfb.log", {"-noreset"}};
     std::string data, config;
 };
 

@@ -106,6 +106,71 @@ TEST_F(ProgramTest, CommandLineErrorsAndInformation) {
     EXPECT_TRUE(QImage(QString::fromStdString(dir / "x.png")).isNull());
 }
 
+// trovix --table: 2 for a bad command line, 1 with the reason for a file
+// that is no table or holds no such one; no display is status 2 as for the
+// navigator. (Closing its window, status 0, needs a display: the display
+// tests close it.)
+TEST_F(ProgramTest, TheTableWindowAloneSaysWhatAFileIsNot) {
+    dir.write("c/BAD.DB", "not a database at all");
+    const std::string table = dir / "c/T.DB";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(table.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (x TEXT); CREATE VIEW v AS SELECT x FROM t;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::vector<std::string> offscreen = {"QT_QPA_PLATFORM=offscreen"};
+    struct Case {
+        std::vector<std::string> args, env;
+        int status;
+        std::string err;  // trovix's own lines
+    };
+    const std::vector<Case> cases = {
+        {{"--table"}, {}, 2, "trovix: option --table needs a value (try trovix --help)\n"},
+        {{"--table", table, "--pick"},
+         {},
+         2,
+         "trovix: option --table opens a table window alone, not with --pick (try trovix "
+         "--help)\n"},
+        {{"--start", "C:\\", "--table", table},
+         {},
+         2,
+         "trovix: option --table opens a table window alone, not with --start (try trovix "
+         "--help)\n"},
+        {{"--table", table, "t", "v"},
+         {},
+         2,
+         "trovix: one table at most, not both t and v (try trovix --help)\n"},
+        {{"--table", table, ""},
+         {},
+         2,
+         "trovix: the table argument is empty (try trovix --help)\n"},
+        {{"--config", config, "--table", dir / "c/BAD.DB"},
+         offscreen,
+         1,
+         "trovix: Cannot open table C:\\BAD.DB: neither an SQLite nor a dBASE table\n"},
+        {{"--config", config, "--table", "c/MISSING.DB"},  // from the working directory
+         offscreen,
+         1,
+         "trovix: Cannot open table C:\\MISSING.DB: no such file\n"},
+        {{"--config", config, "--table", table, "w"},
+         offscreen,
+         1,
+         "trovix: Cannot open table C:\\T.DB: it holds no table named w\n"},
+        {{"--config", config, "--table", table}, {}, 2, ""},  // no display: its line below
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args, c.env);
+        const std::string name = c.args.back();
+        EXPECT_EQ(r.status, c.status) << name << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << name;
+        if (!c.err.empty())
+            EXPECT_EQ(ownLines(r.err), c.err) << name;
+        else
+            EXPECT_NE(r.err.find("DISPLAY is not set"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(ProgramTest, ScreenshotWithoutADisplayWritesTheWindowAndPrintsNothing) {
     const std::string shot = dir / "shot.png";
     for (const std::string& start : {std::string("C:\\DATA\\SUB"), dir / "c/DATA/GONE/DEEPER"}) {
@@ -142,6 +207,50 @@ TEST_F(ProgramTest, VersionNamesTheCopyrightAndLicenceAndHelpWhereToReportBugs) 
     EXPECT_NE(tail.find("share/doc/trovix"), std::string::npos) << tail;
     EXPECT_NE(readFile(TROVIX_SOURCE_DIR "/README.md").find("\n## Reporting bugs\n"),
               std::string::npos);
+}
+
+// What OK hands back, and how a directory is chosen for it, said alike
+// where a user looks: --help, the manual page and the README. OK hands
+// back the current directory, not the one a click only shows.
+TEST_F(ProgramTest, TheHelpTheManualAndTheReadmeSayWhatOkHandsBack) {
+    // One line of words, however the source wraps or marks them up.
+    auto words = [](const std::string& text) {
+        std::string out;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (text.compare(at, 4, ".BR ") == 0 && (at == 0 || text[at - 1] == '\n')) {
+                at += 3;
+                continue;
+            }
+            if (text[at] == '`')
+                continue;
+            const char ch = text[at] == '\n' ? ' ' : text[at];
+            if (ch == ' ' && (out.empty() || out.back() == ' '))
+                continue;
+            out += ch;
+        }
+        return out;
+    };
+    const Outcome help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::vector<std::pair<std::string, std::string>> places = {
+        {"--help", words(help.out)},
+        {"the manual page", words(readFile(TROVIX_SOURCE_DIR "/app/desktop/trovix.1.in"))},
+        {"the README", words(readFile(TROVIX_SOURCE_DIR "/README.md"))},
+    };
+    for (const auto& [where, text] : places) {
+        SCOPED_TRACE(where);
+        EXPECT_NE(text.find("OK hands back the current directory (the form's Verzeichnis"),
+                  std::string::npos);
+        EXPECT_TRUE(text.find("the directory whose files are listed, shown beside \"Path:\"") !=
+                        std::string::npos ||
+                    text.find("the one whose files are listed, shown beside \"Path:\"") !=
+                        std::string::npos);
+        EXPECT_NE(text.find("To choose a directory, double-click it or press Enter on it, or "
+                            "type it into"),
+                  std::string::npos);
+        EXPECT_NE(text.find("only shows it as the chosen path"), std::string::npos);
+        EXPECT_EQ(text.find("OK prints the chosen directory"), std::string::npos);
+    }
 }
 
 // A display number no X server of this machine answers on.

@@ -161,8 +161,8 @@ TEST_F(RealFormTest, TheRightButtonsMenuCopiesAPathAndChangesNothingElse) {
         QTest::keyClick(menu, Qt::Key_Return);
     });
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, row.center());
-    EXPECT_EQ(offered,
-              (QStringList{"Open", "Open in file manager", "Copy DOS path", "Copy host path"}));
+    EXPECT_EQ(offered, (QStringList{"Open", "Open in file manager", "Copy DOS path",
+                                    "Copy host path", "", "New folder…\tCtrl+Shift+N"}));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\DATA\\SUB\\"));
     EXPECT_EQ(form.object("currPath").value(), currPath);
     EXPECT_EQ(form.object("Verzeichnis").value(), "C:\\DATA\\");

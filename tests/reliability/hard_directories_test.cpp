@@ -62,7 +62,8 @@ std::string bounded(const std::function<std::string()>& body, bool asNobody = fa
         asNobody);
 }
 
-TEST(HardDirectories, ADirectoryThatVanishedIsReportedAndLeavesItsParentsChain) {
+// A move into it is refused: the listing it was chosen from stays.
+TEST(HardDirectories, ADirectoryThatVanishedIsReportedAndTheListingBeforeStays) {
     FormHarness h;
     h.dir.mkdir("c/DATA/GONE/SUB");
     h.dir.write("c/DATA/GONE/x.txt", "x");
@@ -74,7 +75,7 @@ TEST(HardDirectories, ADirectoryThatVanishedIsReportedAndLeavesItsParentsChain) 
                   std::size_t from = h.frontEnd.statusLines.size();
                   h.doubleClickItem("pathsList", "C:\\DATA\\GONE\\");
                   std::string problems = reported(h, from, "C:\\DATA\\GONE");
-                  problems += consistency(h, {"C:\\", "C:\\DATA\\"});
+                  problems += consistency(h, {"C:\\", "C:\\DATA\\GONE\\"});
                   if (!h.filesRows().empty())
                       problems += "files of a vanished directory; ";
                   // The current directory vanishes too; a new pattern then says so.
@@ -82,7 +83,7 @@ TEST(HardDirectories, ADirectoryThatVanishedIsReportedAndLeavesItsParentsChain) 
                   from = h.frontEnd.statusLines.size();
                   h.typePattern("*.TXT");
                   problems += reported(h, from, "No such file or directory");
-                  problems += consistency(h, {"C:\\", "C:\\DATA\\"});
+                  problems += consistency(h, {"C:\\", "C:\\DATA\\GONE\\"});
                   return problems;
               }),
               "");
@@ -151,6 +152,8 @@ TEST(HardDirectories, SymbolicLinkLoopsEndInAMessage) {
                       problems += consistency(h, want);
                   }
                   problems += reported(h, from, "Too many levels of symbolic links");
+                  // The move there is refused: the listing it was chosen from stays.
+                  chain.back() = dir;
                   problems += consistency(h, chain);
                   return problems;
               }),
@@ -215,6 +218,7 @@ TEST(HardDirectories, PathsLongerThanPathMaxAreReportedNotFollowed) {
         if (h.cRoot.size() + dir.size() < PATH_MAX)
             problems += "refused a path shorter than PATH_MAX; ";
         problems += reported(h, from, "File name too long");
+        chain.back() = dir;  // the listing the refused move was chosen from
         problems += consistency(h, chain);
         return problems;
     });

@@ -1,6 +1,7 @@
 // Children for the tests: a pipe for the result, and the limits they set.
 #include "tests/support/in_child.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <string>
 
 namespace trovix::testing {
 
@@ -84,6 +86,33 @@ bool limitFileSize(std::size_t bytes) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {bytes, bytes};
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+namespace {
+
+bool writeText(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+}  // namespace
+
+bool denyInotify(Inotify what) {
+    const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+    if (unshare(CLONE_NEWUSER) != 0)
+        return false;
+    // The same user inside as outside, so that every file stays reachable.
+    writeText("/proc/self/setgroups", "deny");
+    if (!writeText("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !writeText("/proc/self/gid_map", "0 " + gid + " 1"))
+        return false;
+    return writeText(what == Inotify::Instances ? "/proc/sys/user/max_inotify_instances"
+                                                : "/proc/sys/user/max_inotify_watches",
+                     "0");
 }
 
 bool mountSmallTmpfs(const std::string& dir, const std::string& size) {

@@ -23,5 +23,10 @@ bool limitFileSize(std::size_t bytes);
 // For the child: a tmpfs of `size` (e.g. "256k") over `dir`, in a mount
 // namespace of its own; false where mounting is refused.
 bool mountSmallTmpfs(const std::string& dir, const std::string& size);
+// For the child: a user namespace of its own in which the user may make no
+// inotify instance, or add no inotify watch, as when the system's are all
+// taken; false where the system refuses such a namespace.
+enum class Inotify { Instances, Watches };
+bool denyInotify(Inotify what);
 
 }  // namespace trovix::testing

@@ -1,5 +1,5 @@
-// What the dBASE reader's files share: numbers in either byte order, reads
-// that stop at the end of a file, and blanks trimmed.
+// What the dBASE reader's files share: reads that stop at the end of a
+// file, and blanks trimmed; numbers in either byte order come with it.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,30 +10,20 @@
 #include <string>
 #include <string_view>
 
+#include "host/core/base/byte_order.h"
+#include "host/core/base/syscalls.h"
 #include "host/core/text/text.h"
 
 namespace trovix::detail {
-
-inline std::uint32_t le16(const unsigned char* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
-}
-inline std::uint32_t le32(const unsigned char* p) {
-    return le16(p) | (le16(p + 2) << 16);
-}
-inline std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
-}
 
 // Reads up to `size` bytes at `offset`, retrying interrupted and short reads.
 inline bool readAt(int fd, std::uint64_t offset, std::size_t size, std::string& out) {
     out.resize(size);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n =
-            ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = retryInterrupted([&] {
+            return ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
+        });
         if (n < 0)
             return false;
         if (n == 0)

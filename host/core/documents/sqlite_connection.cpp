@@ -148,7 +148,7 @@ Error Connection::error(const std::string& table) const {
         case SQLITE_FULL:
             return Error{kReadOp, subject,
                          "it needs more room for SQLite's temporary files than the table view "
-                         "gives them (512 MiB)"};
+                         "gives them (256 MiB)"};
         default:
             return Error{kReadOp, subject, sqlite3_errmsg(db_.get())};
     }

@@ -22,7 +22,7 @@ constexpr const char* kName = "trovix-read";
 
 // A temporary file of SQLite's own (a sort too large for its memory)
 // grows to this, at most: a sort of a view without end fails there.
-constexpr sqlite3_int64 kTemporaryBytes = 512ll << 20;
+constexpr sqlite3_int64 kTemporaryBytes = 256ll << 20;
 
 struct File {
     sqlite3_file base;

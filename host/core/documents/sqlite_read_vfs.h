@@ -1,7 +1,7 @@
 // An SQLite file system that can only read: over the system's own, it
 // opens every file of a database read-only, creates and deletes none, and
 // can keep a WAL file's index in private memory in place of a -shm file.
-// SQLite's temporary files (deleted as they close) it writes up to 512 MiB.
+// SQLite's temporary files (deleted as they close) it writes up to 256 MiB.
 #pragma once
 
 namespace trovix::detail {

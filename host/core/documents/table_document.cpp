@@ -1,7 +1,6 @@
 // Telling an SQLite file from a dBASE file by its first bytes, and finding
 // a dBASE file's memo and code page files beside it; and the bound on
 // SQLite's memory in a process of the table view's own.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +8,11 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "host/core/base/syscalls.h"
 #include "host/core/documents/kinds.h"
+#include "host/core/paths/host_names.h"
+#include "host/core/tables/header.h"
 #include "host/core/text/text.h"
 
 namespace trovix {
@@ -19,19 +20,6 @@ namespace trovix {
 namespace {
 
 constexpr const char* kOpenOp = "Cannot open table";
-constexpr char kSqliteMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
-
-std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
-}
-
-std::string errnoText(int e) {
-    std::string text = e == ENOENT ? "no such file" : std::strerror(e);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
 
 // Opens a regular file to read; a FIFO or device is refused before a read
 // could wait on it.
@@ -50,32 +38,19 @@ Result<FileHandle> openRegular(const std::string& path, const std::string& subje
     return fd;
 }
 
-// The file beside `path` named as its base name plus `ext`, ignoring case
-// (exact case first).
+// The regular file beside `path` named as its base name plus `ext`, found
+// as the DOS view finds names; "" when there is none.
 std::string sibling(const std::string& path, const std::string& ext) {
     const auto slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string base = lastName(path);
     if (auto dot = base.rfind('.'); dot != std::string::npos && dot > 0)
         base.resize(dot);
-    const std::string wanted = base + ext;
-    struct stat st {};
-    if (::stat((dir + "/" + wanted).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return dir + "/" + wanted;
-    std::string found;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            if (equalsIgnoringCase(e->d_name, wanted) && (found.empty() || e->d_name < found))
-                found = e->d_name;
-        }
-        ::closedir(d);
-    }
-    return found.empty() ? "" : dir + "/" + found;
-}
-
-std::string fileName(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto found = findIgnoringCase(dir, base + ext, [](const std::string& candidate) {
+        struct stat st {};
+        return ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    });
+    return found ? dir + "/" + *found : "";
 }
 
 Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::string& first,
@@ -107,9 +82,9 @@ Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::strin
         return file.error();
     std::string note;
     if (file.value()->hasMemoFields() && !file.value()->hasMemoFile())
-        note = memoFound ? "memo file " + fileName(memoPath) + " unreadable"
+        note = memoFound ? "memo file " + lastName(memoPath) + " unreadable"
                          : std::string("memo file ") + (fox ? ".FPT" : ".DBT") + " missing";
-    std::string name = fileName(path);
+    std::string name = lastName(path);
     if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
         name.resize(dot);
     return detail::dbaseDocument(std::move(file).value(), name, note, origin);
@@ -137,21 +112,19 @@ Result<std::unique_ptr<TableDocument>> openTableDocument(const std::string& host
     first.resize(static_cast<std::size_t>(n));
     if (first.empty())
         return Error{kOpenOp, subject, "an empty file, neither an SQLite nor a dBASE table"};
-    if (first.size() >= 16 && first.compare(0, 16, std::string(kSqliteMagic, 16)) == 0) {
-        if (first.size() < 100)
+    if (hasSqliteMagic(first)) {
+        const auto header = readSqliteHeader(first);
+        if (!header)
             return Error{kOpenOp, subject, "not a readable SQLite file: its header is cut short"};
-        const auto* h = reinterpret_cast<const unsigned char*>(first.data());
-        const bool wal = h[18] == 2 && h[19] == 2;
+        const bool wal = header->writeAheadLog();
         // The size in the header holds when it was written with the change
         // counter beside it; a file shorter than that was cut short.
-        const std::uint64_t pageSize = h[16] == 0 && h[17] == 1 ? 65536 : (h[16] << 8) | h[17];
-        const std::uint64_t pages = be32(h + 28);
         struct stat st {};
-        if (std::memcmp(h + 24, h + 92, 4) == 0 && ::fstat(fd->get(), &st) == 0 &&
-            pages * pageSize > static_cast<std::uint64_t>(st.st_size))
+        if (header->pagesValid && ::fstat(fd->get(), &st) == 0 &&
+            header->size() > static_cast<std::uint64_t>(st.st_size))
             return Error{kOpenOp, subject,
                          "not a readable SQLite file: cut short, " + std::to_string(st.st_size) +
-                             " of its " + std::to_string(pages * pageSize) + " bytes"};
+                             " of its " + std::to_string(header->size()) + " bytes"};
         return detail::sqliteDocument(origin, wal);
     }
     if (looksLikeDbase(first))

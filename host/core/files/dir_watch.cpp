@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/core/base/syscalls.h"
+
 namespace trovix {
 
 namespace {
@@ -18,7 +20,10 @@ constexpr std::size_t kMostNames = 4096;
 
 }  // namespace
 
-DirectoryWatch::DirectoryWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+DirectoryWatch::DirectoryWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0)
+        initError_ = errno;
+}
 
 DirectoryWatch::~DirectoryWatch() {
     if (fd_ >= 0)
@@ -28,13 +33,23 @@ DirectoryWatch::~DirectoryWatch() {
 Status DirectoryWatch::follow(const std::string& hostDir, bool showHidden) {
     stop();
     if (fd_ < 0)
-        return Error{"Cannot watch", hostDir, std::strerror(errno)};
+        return Error{"Cannot watch", hostDir, std::strerror(initError_)};
     wd_ = inotify_add_watch(fd_, hostDir.c_str(), kEvents);
+    watchError_ = wd_ < 0 ? errno : 0;
     if (wd_ < 0)
-        return Error{"Cannot watch", hostDir, std::strerror(errno)};
+        return Error{"Cannot watch", hostDir, std::strerror(watchError_)};
     dir_ = hostDir;
     showHidden_ = showHidden;
     return {};
+}
+
+DirectoryWatch::Unwatched DirectoryWatch::unwatched() const {
+    if (fd_ < 0)
+        return Unwatched::NoInstance;
+    // ENOSPC: the user's watches are all taken; ENOMEM: the kernel's room for them.
+    if (watchError_ == ENOSPC || watchError_ == ENOMEM)
+        return Unwatched::NoWatch;
+    return Unwatched::No;
 }
 
 void DirectoryWatch::stop() {
@@ -64,9 +79,7 @@ void DirectoryWatch::read() {
         return;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = retryInterrupted([&] { return ::read(fd_, buffer, sizeof buffer); });
         if (n <= 0)
             return;
         for (ssize_t at = 0; at < n;) {

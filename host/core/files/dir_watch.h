@@ -17,6 +17,10 @@ public:
 
     // Readable when the kernel has something to tell; -1 without inotify.
     int fd() const { return fd_; }
+    // Why the kernel gives no watch at all: no inotify instance was left
+    // for this one, or the last follow found no watch left.
+    enum class Unwatched { No, NoInstance, NoWatch };
+    Unwatched unwatched() const;
     // Watches `hostDir` in place of the directory before. Names a listing
     // leaves out (hidden ones unless `showHidden`) change nothing.
     Status follow(const std::string& hostDir, bool showHidden);
@@ -43,6 +47,8 @@ private:
     void note(const std::string& name, Op op);
 
     int fd_ = -1;
+    int initError_ = 0;   // errno of inotify_init1, when it failed
+    int watchError_ = 0;  // errno of the last inotify_add_watch, 0 when it worked
     int wd_ = -1;
     std::string dir_;
     bool showHidden_ = false;

@@ -35,10 +35,6 @@ bool hasDrivePrefix(std::string_view s) {
     return s.size() >= 2 && s[1] == ':' && isDriveLetter(s[0]);
 }
 
-std::string joinHost(const std::string& dir, const std::string& name) {
-    return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 // Why a directory cannot be read, or 0 when it can be opened.
 int openError(const std::string& hostDir) {
     int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -276,25 +272,6 @@ bool FileSystem::startSearchIn(std::string_view dirPart, std::vector<std::string
     }
     const bool showHidden = host_.settings().showHidden;
     const std::string& first = namePatterns.front();
-
-    if (namePatterns.size() == 1 && isLiteralPattern(first) && first.back() != '.') {
-        // One lookup instead of a listing: the usual way a file is opened.
-        std::optional<std::string> found;
-        if (showHidden || first.front() != '.')
-            found = lookupOnDisk(*hostDir, first);
-        if (!found) {
-            if (int err = openError(*hostDir))
-                lastError_ = readError(dirName, err);
-            return false;
-        }
-        struct stat st;
-        bool isDir = stat(joinHost(*hostDir, *found).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        auto one = std::make_shared<NaturalListing>(1);
-        one->add(*found, isDir);
-        one->sort();
-        listing_ = std::move(one);
-        return advance();
-    }
 
     const bool everything =
         std::any_of(namePatterns.begin(), namePatterns.end(),

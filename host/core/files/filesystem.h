@@ -65,8 +65,8 @@ public:
     // host's status line.
     // A pattern without a drive is taken from the object's directory
     // ("*.TXT", "SUB\*.*") or drive ("\DATA\*.*"). A name without wildcards
-    // is found by one lookup, not a listing: it delivers one entry, the exact
-    // name or else the first in byte order that equals it ignoring case.
+    // matches ignoring case as a pattern with them does: "Readme.txt" delivers
+    // README.TXT and readme.txt alike.
     bool findFirst(std::string_view pattern);
     // A search of the directory `dosDir` ("C:\DATA\") for the names that
     // any of `namePatterns` match, each entry once and in the order of one

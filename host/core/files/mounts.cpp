@@ -11,6 +11,8 @@
 #include <optional>
 #include <sstream>
 
+#include "host/core/base/syscalls.h"
+
 namespace trovix {
 
 namespace {
@@ -136,16 +138,8 @@ std::vector<std::string> MountWatch::volumes() {
     if (fd_ < 0)
         return {};
     std::string text;
-    char buffer[8192];
     ::lseek(fd_, 0, SEEK_SET);
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    readAll(fd_, text);
     return mountedVolumes(text);
 }
 

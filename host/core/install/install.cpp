@@ -2,7 +2,6 @@
 // never overwritten.
 #include "host/core/install/install.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,8 @@
 #include <filesystem>
 #include <numbers>
 
+#include "host/core/base/syscalls.h"
+#include "host/core/paths/host_names.h"
 #include "host/core/tables/tcursor.h"
 #include "host/core/text/text.h"
 
@@ -29,34 +30,7 @@ Error cannotCreate(const std::string& path, int err) {
 // True when `dir` holds `name` in any case and of any kind, a dangling link
 // too: the DOS view reaches a file of either case, so either counts as there.
 bool presentIgnoringCase(const std::string& dir, const std::string& name) {
-    struct stat st;
-    if (lstat((dir + "/" + name).c_str(), &st) == 0)
-        return true;
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return false;
-    bool found = false;
-    while (const dirent* e = readdir(d)) {
-        if (equalsIgnoringCase(e->d_name, name)) {
-            found = true;
-            break;
-        }
-    }
-    closedir(d);
-    return found;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return findIgnoringCase(dir, name).has_value();
 }
 
 // Writes the whole file under a temporary name and links it into place, so
@@ -69,7 +43,7 @@ Status createFile(const std::string& path, const std::string& bytes, mode_t mode
     if (fd < 0)
         return cannotCreate(path, errno);
     int err = 0;
-    if (!writeAll(fd, bytes) || fchmod(fd, mode) != 0 || fsync(fd) != 0)
+    if (!writeAll(fd, bytes.data(), bytes.size()) || fchmod(fd, mode) != 0 || fsync(fd) != 0)
         err = errno ? errno : EIO;
     ::close(fd);
     if (err == 0 && link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
@@ -77,7 +51,7 @@ Status createFile(const std::string& path, const std::string& bytes, mode_t mode
         // never overwrites.
         const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (out >= 0) {
-            if (!writeAll(out, bytes) || fchmod(out, mode) != 0)
+            if (!writeAll(out, bytes.data(), bytes.size()) || fchmod(out, mode) != 0)
                 err = errno ? errno : EIO;
             ::close(out);
         } else if (errno != EEXIST) {
@@ -128,6 +102,10 @@ std::string defaultWinIni() {
         "[Extensions]\n";
     for (const char* t : types)
         ini += std::string(t) + "=xdg-open ^." + t + "\n";
+    // SQLite files by their other names open in the table view, as a .DB
+    // does: "trovix" is this program itself.
+    for (const char* t : {"sqlite", "sqlite3", "db3"})
+        ini += std::string(t) + "=trovix --table ^." + t + "\n";
     return ini;
 }
 

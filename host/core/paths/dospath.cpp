@@ -1,9 +1,7 @@
 // The drive map and the translation of DOS paths to host paths and back.
 #include "host/core/paths/dospath.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
+#include "host/core/paths/host_names.h"
 #include "host/core/text/text.h"
 
 namespace trovix {
@@ -20,14 +18,6 @@ bool isAsciiLetter(char c) {
 
 char upperLetter(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string joinHost(const std::string& dir, std::string_view name) {
-    std::string out = dir;
-    if (out.empty() || out.back() != '/')
-        out += '/';
-    out += name;
-    return out;
 }
 
 // True when `path` is `root` or lies below it; both normalised.
@@ -105,21 +95,7 @@ std::optional<std::string> lookupOnDisk(const std::string& hostDir, const std::s
     if (name.empty() || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
         return std::nullopt;
     }
-    struct stat st;
-    if (lstat(joinHost(hostDir, name).c_str(), &st) == 0)
-        return name;
-    DIR* dir = opendir(hostDir.c_str());
-    if (!dir)
-        return std::nullopt;
-    std::optional<std::string> best;
-    while (const dirent* entry = readdir(dir)) {
-        std::string_view candidate(entry->d_name);
-        if (equalsIgnoringCase(candidate, name) && (!best || candidate < *best)) {
-            best = std::string(candidate);
-        }
-    }
-    closedir(dir);
-    return best;
+    return findIgnoringCase(hostDir, name);
 }
 
 std::optional<std::string> dosToHost(const DriveMap& map, std::string_view dos,
@@ -143,7 +119,8 @@ std::optional<std::string> dosToHost(const DriveMap& map, std::string_view dos,
 }
 
 std::optional<std::string> hostToDos(const DriveMap& map, std::string_view host) {
-    if (host.empty() || host.front() != '/')
+    // NOTE: as with a DOS path, a NUL would cut the path short.
+    if (host.empty() || host.front() != '/' || host.find('\0') != std::string_view::npos)
         return std::nullopt;
     const std::string path = normaliseHostPath(host);
     const std::pair<const char, std::string>* best = nullptr;

@@ -63,7 +63,7 @@ std::optional<std::string> dosToHost(const DriveMap& map, std::string_view dos,
 
 // Host path (absolute) to DOS path through the longest drive root that holds
 // it: "/home/ann/x" with H=/home/ann gives "H:\x". Nothing when no drive holds
-// it or a component holds '\'. A drive root gives "H:\"; otherwise no final '\'.
+// it, a component holds '\' or the path holds a NUL. A drive root gives "H:\"; otherwise no final '\'.
 std::optional<std::string> hostToDos(const DriveMap& map, std::string_view host);
 
 // Lexical normalisation of an absolute host path: collapses "//", "." and

@@ -1,7 +1,6 @@
 // Starting programs from an argument vector, detached, never through a shell.
 #include "host/core/processes/launcher.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -15,11 +14,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "host/core/base/syscalls.h"
+#include "host/core/paths/host_names.h"
 #include "host/core/text/text.h"
 
 namespace trovix {
@@ -27,8 +29,7 @@ namespace trovix {
 namespace {
 
 std::string extensionOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = lastName(path);
     const std::size_t dot = name.find_last_of('.');
     if (dot == std::string::npos || dot == 0)
         return {};
@@ -41,10 +42,7 @@ std::string firstBytes(const std::string& path, std::size_t count) {
     if (fd < 0)
         return {};
     std::string head(count, '\0');
-    ssize_t n;
-    do {
-        n = ::read(fd, head.data(), count);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = retryInterrupted([&] { return ::read(fd, head.data(), count); });
     ::close(fd);
     head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return head;
@@ -87,13 +85,24 @@ std::string reasonForKind(ProgramKind kind) {
     return {};
 }
 
-void writeErrno(int fd, int err) {
+// What the children tell the parent on the report pipe before it sees end
+// of file: the program's process id (from the watcher) and, should exec
+// fail, its errno.
+struct ReportRecord {
+    enum Kind : std::int32_t { Pid, Errno };
+    std::int32_t kind;
+    std::int32_t value;
+};
+
+void writeReport(int fd, ReportRecord::Kind kind, int value) {
     // Best effort: should the write fail, the parent sees end of file and
     // takes the start for a success; a child can do nothing better.
-    ssize_t n;
-    do {
-        n = ::write(fd, &err, sizeof err);
-    } while (n < 0 && errno == EINTR);
+    const ReportRecord record{kind, value};
+    writeAll(fd, &record, sizeof record);
+}
+
+void writeErrno(int fd, int err) {
+    writeReport(fd, ReportRecord::Errno, err);
 }
 
 pid_t forkInChild() {
@@ -121,18 +130,6 @@ std::int64_t nowMs() {
     return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;  // our standard error is gone: the program's output with it
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 // Closes every descriptor from 3 on but `a` and `b` (-1 for none).
 void closeAllBut(int a, int b) {
     if (a > b)
@@ -150,7 +147,8 @@ void closeAllBut(int a, int b) {
 
 // The watcher, in a child of a threaded process: async-signal-safe calls
 // only. It hands the program's standard error on to ours, keeping its last
-// bytes, tells `outcomeFd` how the first `windowMs` went, and reaps the
+// bytes, tells `outcomeFd` how the first `windowMs` went (a negative
+// `windowMs`: how the program ended, whenever it does), and reaps the
 // program in the end.
 [[noreturn]] void watchProgram(pid_t program, int errFd, int outcomeFd, std::int64_t windowMs) {
     OutcomeRecord record{};
@@ -158,20 +156,19 @@ void closeAllBut(int a, int b) {
 #ifdef SYS_pidfd_open
     pidFd = static_cast<int>(syscall(SYS_pidfd_open, program, 0));
 #endif
-    const std::int64_t deadline = nowMs() + windowMs;
+    const bool toTheEnd = windowMs < 0;
+    const std::int64_t deadline = toTheEnd ? 0 : nowMs() + windowMs;
     bool ended = false;
     int status = 0;
     auto readSome = [&] {
         char buffer[4096];
-        ssize_t n;
-        do {
-            n = ::read(errFd, buffer, sizeof buffer);
-        } while (n < 0 && errno == EINTR);
+        const ssize_t n = retryInterrupted([&] { return ::read(errFd, buffer, sizeof buffer); });
         if (n <= 0) {
             ::close(errFd);
             errFd = -1;
             return;
         }
+        // Should our standard error be gone, the program's output goes with it.
         writeAll(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
         const std::size_t keep = sizeof record.tail;
         const std::size_t got = static_cast<std::size_t>(n);
@@ -188,19 +185,18 @@ void closeAllBut(int a, int b) {
     auto report = [&] {
         if (outcomeFd < 0)
             return;
-        writeAll(outcomeFd, reinterpret_cast<const char*>(&record), sizeof record);
+        writeAll(outcomeFd, &record, sizeof record);
         ::close(outcomeFd);
         outcomeFd = -1;
     };
     while (errFd >= 0 || !ended) {
-        if (!ended && outcomeFd >= 0 && nowMs() >= deadline) {
+        if (!ended && outcomeFd >= 0 && !toTheEnd && nowMs() >= deadline) {
             report();  // how = 0: still running
             continue;
         }
         if (errFd < 0 && outcomeFd < 0) {
             // Nothing more to hand on or to tell: only the reaping is left.
-            while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
-            }
+            retryInterrupted([&] { return waitpid(program, &status, 0); });
             break;
         }
         pollfd fds[2];
@@ -211,10 +207,10 @@ void closeAllBut(int a, int b) {
         if (watchExit)
             fds[count++] = pollfd{pidFd, POLLIN, 0};
         int timeout = -1;
-        if (!ended && outcomeFd >= 0)
+        if (!ended && outcomeFd >= 0 && !toTheEnd)
             timeout = static_cast<int>(std::max<std::int64_t>(0, deadline - nowMs()));
         if (!ended && pidFd < 0 && outcomeFd >= 0)
-            timeout = std::min(timeout, 50);  // no pidfd: look now and then
+            timeout = timeout < 0 ? 50 : std::min(timeout, 50);  // no pidfd: look now and then
         if (poll(fds, count, timeout) < 0 && errno != EINTR)
             break;
         if (errFd >= 0 && fds[0].revents != 0)
@@ -236,6 +232,114 @@ void closeAllBut(int a, int b) {
         }
     }
     _exit(0);
+}
+
+// Everything the children of a start need, made before fork: after fork
+// in a threaded process only async-signal-safe calls are allowed, and
+// nothing may be allocated.
+struct ChildStart {
+    ChildStart(const std::string& hostPath, const std::vector<std::string>& args,
+               const LaunchRequest& request)
+        : windowMs(request.window ? request.window->count() : -1) {
+        argv.reserve(args.size() + 2);
+        argv.push_back(const_cast<char*>(hostPath.c_str()));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        // Ours, but for the names the request sets, then the request's.
+        for (char** e = environ; e && *e; ++e) {
+            const std::string_view entry(*e);
+            const bool replaced = std::any_of(
+                request.environment.begin(), request.environment.end(),
+                [&](const std::string& mine) {
+                    const std::size_t eq = mine.find('=');
+                    return entry.size() > eq && entry.compare(0, eq + 1, mine, 0, eq + 1) == 0;
+                });
+            if (!replaced)
+                envp.push_back(*e);
+        }
+        for (const auto& e : request.environment)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        std::memset(&defaultAction, 0, sizeof defaultAction);
+        defaultAction.sa_handler = SIG_DFL;
+        sigemptyset(&defaultAction.sa_mask);
+        sigemptyset(&none);
+    }
+
+    std::vector<char*> argv;  // the program's, ending in nullptr
+    std::vector<char*> envp;  // its environment, ending in nullptr
+    struct sigaction defaultAction;
+    sigset_t none;
+    int report[2] = {-1, -1};  // the program's id and exec's errno; end of file: it ran
+    int told[2] = {-1, -1};    // the watcher's outcome, when asked for
+    int devNull = -1;          // the program's standard input and output
+    std::int64_t windowMs;     // negative: tell only of the end
+};
+
+// The program itself, in the watcher's child: the dispositions and mask
+// of a new process, standard error into the watcher, then exec.
+[[noreturn]] void execProgram(const ChildStart& start, int errFd) {
+    for (int sig = 1; sig < NSIG; ++sig)
+        sigaction(sig, &start.defaultAction, nullptr);
+    sigprocmask(SIG_SETMASK, &start.none, nullptr);
+    // NOTE: stdout may be the pipe of a script reading a --pick answer;
+    // a program we start must neither write into it nor hold it open.
+    if (start.devNull >= 0) {
+        dup2(start.devNull, STDIN_FILENO);
+        dup2(start.devNull, STDOUT_FILENO);
+    }
+    dup2(errFd, STDERR_FILENO);
+#ifdef CLOSE_RANGE_CLOEXEC
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+#endif
+    execve(start.argv[0], start.argv.data(), start.envp.data());
+    writeErrno(start.report[1], errno);
+    _exit(127);
+}
+
+// The child's part after fork. It leaves in a session of its own, so that
+// the program outlives us and a Ctrl-C in our terminal does not reach it;
+// its child, the watcher, is reaped by init, is the program's parent and
+// holds the other end of the program's standard error.
+[[noreturn]] void startInChild(const ChildStart& start) {
+    ::close(start.report[0]);
+    if (start.told[0] >= 0)
+        ::close(start.told[0]);
+    setsid();
+    const pid_t watcher = forkInChild();
+    if (watcher < 0) {
+        writeErrno(start.report[1], errno);
+        _exit(1);
+    }
+    if (watcher > 0)
+        _exit(0);
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        writeErrno(start.report[1], errno);
+        _exit(1);
+    }
+    const pid_t program = forkInChild();
+    if (program < 0) {
+        writeErrno(start.report[1], errno);
+        _exit(1);
+    }
+    if (program == 0)
+        execProgram(start, err[1]);
+    // NOTE: the watcher may outlive us: it holds nothing of ours but
+    // standard error, like the program (no --pick answer pipe).
+    if (start.devNull >= 0) {
+        dup2(start.devNull, STDIN_FILENO);
+        dup2(start.devNull, STDOUT_FILENO);
+        ::close(start.devNull);
+    }
+    // NOTE: the parent reads `report` until every writer is gone, so the
+    // program's id is there before it sees the end of file.
+    writeReport(start.report[1], ReportRecord::Pid, static_cast<int>(program));
+    ::close(start.report[1]);
+    ::close(err[1]);
+    closeAllBut(err[0], start.told[1]);
+    watchProgram(program, err[0], start.told[1], start.windowMs);
 }
 
 }  // namespace
@@ -273,6 +377,18 @@ ProgramKind classifyProgram(const std::string& hostPath) {
 
 Status launchDetached(const std::string& hostPath, const std::vector<std::string>& args,
                       int* outcome, std::chrono::milliseconds window) {
+    LaunchRequest request;
+    request.window = window;
+    auto launched = launchDetached(hostPath, args, request, outcome != nullptr);
+    if (!launched)
+        return launched.error();
+    if (outcome)
+        *outcome = launched->outcome;
+    return {};
+}
+
+Result<Launched> launchDetached(const std::string& hostPath, const std::vector<std::string>& args,
+                                const LaunchRequest& request, bool watch) {
     auto failure = [&](std::string reason) {
         return Error{"Cannot start", hostPath, std::move(reason)};
     };
@@ -283,137 +399,71 @@ Status launchDetached(const std::string& hostPath, const std::vector<std::string
         if (a.find('\0') != std::string::npos)
             return failure("an argument holds a NUL byte");
     }
-
-    // Everything the children need is made here: after fork in a threaded
-    // process only async-signal-safe calls are allowed.
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 2);
-    argv.push_back(const_cast<char*>(hostPath.c_str()));
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    struct sigaction defaultAction;
-    std::memset(&defaultAction, 0, sizeof defaultAction);
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&defaultAction.sa_mask);
-    sigset_t all, none, saved;
-    sigfillset(&all);
-    sigemptyset(&none);
-
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
+    for (const auto& e : request.environment) {
+        if (e.find('\0') != std::string::npos || e.find('=') == std::string::npos)
+            return failure("an environment entry is not NAME=VALUE");
+    }
+    ChildStart start(hostPath, args, request);
+    if (pipe2(start.report, O_CLOEXEC) != 0)
         return failure(reasonForErrno(errno));
-    int told[2] = {-1, -1};
-    if (outcome && pipe2(told, O_CLOEXEC) != 0) {
+    if (watch && pipe2(start.told, O_CLOEXEC) != 0) {
         const int err = errno;
-        ::close(report[0]);
-        ::close(report[1]);
+        ::close(start.report[0]);
+        ::close(start.report[1]);
         return failure(reasonForErrno(err));
     }
-    const std::int64_t windowMs = window.count();
-    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    start.devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
 
     // Signals stay blocked across fork so that none of the parent's handlers
     // runs in a child before the dispositions are reset.
+    sigset_t all, saved;
+    sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &saved);
     const pid_t child = fork();
-    if (child == 0) {
-        ::close(report[0]);
-        if (told[0] >= 0)
-            ::close(told[0]);
-        // A session of its own: the program outlives us and a Ctrl-C in our
-        // terminal does not reach it.
-        setsid();
-        const pid_t watcher = forkInChild();
-        if (watcher < 0) {
-            writeErrno(report[1], errno);
-            _exit(1);
-        }
-        if (watcher > 0)
-            _exit(0);
-        // The watcher, reaped by init: the program's parent, and the other
-        // end of its standard error.
-        int err[2];
-        if (pipe2(err, O_CLOEXEC) != 0) {
-            writeErrno(report[1], errno);
-            _exit(1);
-        }
-        const pid_t program = forkInChild();
-        if (program < 0) {
-            writeErrno(report[1], errno);
-            _exit(1);
-        }
-        if (program > 0) {
-            // NOTE: the watcher may outlive us: it holds nothing of ours but
-            // standard error, like the program (no --pick answer pipe).
-            if (devNull >= 0) {
-                dup2(devNull, STDIN_FILENO);
-                dup2(devNull, STDOUT_FILENO);
-                ::close(devNull);
-            }
-            // NOTE: the parent reads `report` until every writer is gone.
-            ::close(report[1]);
-            ::close(err[1]);
-            closeAllBut(err[0], told[1]);
-            watchProgram(program, err[0], told[1], windowMs);
-        }
-        for (int sig = 1; sig < NSIG; ++sig)
-            sigaction(sig, &defaultAction, nullptr);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        // NOTE: stdout may be the pipe of a script reading a --pick answer;
-        // a program we start must neither write into it nor hold it open.
-        if (devNull >= 0) {
-            dup2(devNull, STDIN_FILENO);
-            dup2(devNull, STDOUT_FILENO);
-        }
-        dup2(err[1], STDERR_FILENO);
-#ifdef CLOSE_RANGE_CLOEXEC
-        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-#endif
-        execve(argv[0], argv.data(), environ);
-        writeErrno(report[1], errno);
-        _exit(127);
-    }
+    if (child == 0)
+        startInChild(start);
     const int forkError = child < 0 ? errno : 0;
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    ::close(report[1]);
-    if (told[1] >= 0)
-        ::close(told[1]);
-    if (devNull >= 0)
-        ::close(devNull);
+    ::close(start.report[1]);
+    if (start.told[1] >= 0)
+        ::close(start.told[1]);
+    if (start.devNull >= 0)
+        ::close(start.devNull);
     if (child < 0) {
-        ::close(report[0]);
-        if (told[0] >= 0)
-            ::close(told[0]);
+        ::close(start.report[0]);
+        if (start.told[0] >= 0)
+            ::close(start.told[0]);
         return failure(reasonForErrno(forkError));
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    retryInterrupted([&] { return waitpid(child, &status, 0); });
     // End of file means exec succeeded: the write end closed with it.
+    Launched launched;
     int childError = 0;
-    ssize_t n;
-    do {
-        n = ::read(report[0], &childError, sizeof childError);
-    } while (n < 0 && errno == EINTR);
-    ::close(report[0]);
-    if (n == static_cast<ssize_t>(sizeof childError)) {
-        if (told[0] >= 0)
-            ::close(told[0]);
+    for (;;) {
+        ReportRecord record{};
+        const ssize_t n =
+            retryInterrupted([&] { return ::read(start.report[0], &record, sizeof record); });
+        if (n != static_cast<ssize_t>(sizeof record))
+            break;
+        if (record.kind == ReportRecord::Pid)
+            launched.pid = record.value;
+        else
+            childError = record.value;
+    }
+    ::close(start.report[0]);
+    if (childError != 0) {
+        if (start.told[0] >= 0)
+            ::close(start.told[0]);
         return failure(reasonForErrno(childError));
     }
-    if (outcome)
-        *outcome = told[0];
-    return {};
+    launched.outcome = start.told[0];
+    return launched;
 }
 
 std::optional<EarlyEnd> readEarlyEnd(int outcome) {
     OutcomeRecord record;
-    ssize_t n;
-    do {
-        n = ::read(outcome, &record, sizeof record);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = retryInterrupted([&] { return ::read(outcome, &record, sizeof record); });
     if (n != static_cast<ssize_t>(sizeof record))
         return std::nullopt;
     EarlyEnd end;
@@ -465,23 +515,8 @@ std::string findProgram(const std::string& name, const std::vector<std::string>&
         // An empty entry would mean the working directory: never searched.
         if (dir.empty())
             continue;
-        const std::string base = dir.back() == '/' ? dir : dir + "/";
-        if (isCandidate(base + name))
-            return base + name;
-        DIR* d = opendir(dir.c_str());
-        if (!d)
-            continue;
-        std::vector<std::string> matches;
-        while (const dirent* e = readdir(d)) {
-            if (equalsIgnoringCase(e->d_name, name))
-                matches.emplace_back(e->d_name);
-        }
-        closedir(d);
-        std::sort(matches.begin(), matches.end());
-        for (const auto& m : matches) {
-            if (isCandidate(base + m))
-                return base + m;
-        }
+        if (auto found = findIgnoringCase(dir, name, isCandidate))
+            return joinHost(dir, *found);
     }
     return {};
 }

@@ -36,6 +36,22 @@ struct EarlyEnd {
 Status launchDetached(const std::string& hostPath, const std::vector<std::string>& args,
                       int* outcome = nullptr,
                       std::chrono::milliseconds window = std::chrono::seconds(5));
+
+// The same with more to say and to learn.
+struct LaunchRequest {
+    // With `outcome`, how long the watcher waits before telling that the
+    // program still runs; none: it tells only of the program's end,
+    // however late.
+    std::optional<std::chrono::milliseconds> window = std::chrono::seconds(5);
+    // NAME=VALUE entries the program's environment has on top of ours.
+    std::vector<std::string> environment;
+};
+struct Launched {
+    int outcome = -1;  // as `outcome` above, when asked for; the caller closes it
+    int pid = 0;       // the program's process id; it stays valid until the end is told
+};
+Result<Launched> launchDetached(const std::string& hostPath, const std::vector<std::string>& args,
+                                const LaunchRequest& request, bool watch);
 // What `outcome` told, once readable; a watcher that died tells nothing.
 std::optional<EarlyEnd> readEarlyEnd(int outcome);
 // "xdg-open failed with status 3: no handler", "view ended by signal 9

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "host/core/base/syscalls.h"
+
 namespace trovix {
 
 EventLoop::Id PollLoop::watch(int fd, Ready ready, Task onReady) {
@@ -49,10 +51,8 @@ void PollLoop::runOnce(std::chrono::milliseconds timeout) {
             pollfd{w.fd, static_cast<short>(w.ready == Ready::Input ? POLLIN : POLLPRI), 0});
         ids.push_back(id);
     }
-    int n;
-    do {
-        n = ::poll(fds.data(), fds.size(), static_cast<int>(timeout.count()));
-    } while (n < 0 && errno == EINTR);
+    const int n = retryInterrupted(
+        [&] { return ::poll(fds.data(), fds.size(), static_cast<int>(timeout.count())); });
     for (std::size_t i = 0; n > 0 && i < fds.size(); ++i) {
         // A callback may have unwatched this one, or others.
         auto it = watches_.find(ids[i]);

@@ -14,6 +14,13 @@
 
 namespace trovix {
 
+namespace {
+
+// A bare program name that means this program itself.
+constexpr const char* kOwnName = "trovix";
+
+}  // namespace
+
 std::string Error::message() const {
     std::string line = op.empty() ? std::string("Failed") : op;
     if (!subject.empty())
@@ -123,6 +130,8 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
         path = toHost(name).value_or("");
     } else if (name.find('/') != std::string::npos) {
         path = name;
+    } else if (!program_.empty() && name == kOwnName) {
+        path = program_;
     } else {
         std::vector<std::string> dirs = {settings_.windowsDir, settings_.windowsSystemDir};
         if (const char* env = std::getenv("PATH")) {
@@ -152,6 +161,9 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
             hostArgs.push_back(a);
         }
     }
+    if (!launch_ && !program_.empty() && path == program_ && hostArgs.size() >= 2 &&
+        hostArgs[0] == "--table")
+        return startTableView(hostArgs, args[1]);
     int outcome = -1;
     Status started = launch_
                          ? launch_(path, hostArgs)
@@ -166,6 +178,64 @@ Status Host::execute(std::string_view program, const std::vector<std::string>& a
     if (outcome >= 0)
         watchLaunch(outcome, name);
     return started;
+}
+
+Status Host::viewTable(std::string_view dos) {
+    const auto hostPath = toHost(dos);
+    if (!hostPath) {
+        Error e{"Cannot open table", std::string(dos), "no drive holds it"};
+        report(e);
+        return e;
+    }
+    return startTableView({"--table", *hostPath}, std::string(dos));
+}
+
+Status Host::startTableView(std::vector<std::string> args, const std::string& dos) {
+    if (program_.empty()) {
+        Error e{"Cannot open table", dos, "the table view's program is not known"};
+        report(e);
+        return e;
+    }
+    // It reads the settings this program read, for the same drives.
+    if (!settings_.configFile.empty())
+        args.insert(args.begin(), {"--config", settings_.configFile});
+    LaunchRequest request;
+    request.window = std::nullopt;  // its end is told whenever it comes
+    request.environment = {tableLimitsEntry(tableLimits)};
+    auto launched = launchDetached(program_, args, request, loop_ != nullptr);
+    if (!launched) {
+        Error e{"Cannot open table", dos,
+                "the table view " + program_ + " cannot start: " + launched.error().reason};
+        report(e);
+        return e;
+    }
+    if (loop_)
+        watchTableView(*launched, dos);
+    return {};
+}
+
+void Host::watchTableView(const Launched& launched, const std::string& dos) {
+    tableViews_.push_back(launched.pid);
+    auto id = std::make_shared<EventLoop::Id>(0);
+    EventLoop* loop = loop_;
+    std::weak_ptr<int> alive = alive_;
+    const int outcome = launched.outcome;
+    const int pid = launched.pid;
+    *id = loop->watch(outcome, EventLoop::Ready::Input, [this, loop, alive, outcome, pid, dos, id] {
+        loop->unwatch(*id);
+        const std::optional<EarlyEnd> end = readEarlyEnd(outcome);
+        ::close(outcome);
+        if (alive.expired())
+            return;
+        std::erase(tableViews_, pid);
+        if (!end)
+            return;  // its watcher was killed: nothing is known
+        if (auto line = describeTableEnd(dos, *end, tableLimits))
+            loop->post([this, alive, line = *line] {
+                if (!alive.expired())
+                    message(line);
+            });
+    });
 }
 
 void Host::watchLaunch(int outcome, const std::string& program) {

@@ -1,12 +1,7 @@
 // Reading INI files with the Windows profile rules.
 #include "host/core/system/profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "host/core/base/syscalls.h"
 #include "host/core/text/text.h"
 
 namespace trovix {
@@ -79,26 +74,7 @@ std::string profileValue(std::string_view text, std::string_view section, std::s
 
 std::string readProfileFile(const std::string& hostPath, std::string_view section,
                             std::string_view key) {
-    // Non-blocking so that a FIFO in the file's place cannot hang the host.
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return {};
-    struct stat st;
-    std::string text;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buffer[8192];
-        ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
-            if (n > 0) {
-                text.append(buffer, static_cast<std::size_t>(n));
-            } else if (errno != EINTR) {
-                text.clear();
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return profileValue(text, section, key);
+    return profileValue(readRegularFile(hostPath).text, section, key);
 }
 
 }  // namespace trovix

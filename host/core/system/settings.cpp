@@ -1,9 +1,7 @@
 // The host's settings file: parsing, defaults and where it lives.
 #include "host/core/system/settings.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "host/core/base/syscalls.h"
 #include "host/core/text/text.h"
 
 namespace trovix {
@@ -182,15 +181,26 @@ std::string dataHomeDirectory() {
     return normaliseHostPath(data);
 }
 
+std::string configHomeDirectory() {
+    std::string config = envOrEmpty("XDG_CONFIG_HOME");
+    if (config.empty() || config.front() != '/')
+        config = homeDirectory() + "/.config";
+    return normaliseHostPath(config);
+}
+
+std::string stateHomeDirectory() {
+    std::string state = envOrEmpty("XDG_STATE_HOME");
+    if (state.empty() || state.front() != '/')
+        state = homeDirectory() + "/.local/state";
+    return normaliseHostPath(state);
+}
+
 std::string settingsPath(const std::optional<std::string>& commandLineConfig) {
     if (commandLineConfig)
         return *commandLineConfig;
     if (std::string env = envOrEmpty("TROVIX_CONFIG"); !env.empty())
         return env;
-    std::string config = envOrEmpty("XDG_CONFIG_HOME");
-    if (config.empty() || config.front() != '/')
-        config = homeDirectory() + "/.config";
-    return normaliseHostPath(config + "/trovix/host.ini");
+    return configHomeDirectory() + "/trovix/host.ini";
 }
 
 Result<Settings> parseSettings(std::string_view text, const std::string& fileName,
@@ -249,42 +259,14 @@ Result<Settings> parseSettings(std::string_view text, const std::string& fileNam
 
 Result<Settings> loadSettings(const std::string& path, bool mustExist, const std::string& home,
                               const std::string& dataHome, const std::string& workingDir) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ENOENT && !mustExist) {
-            auto defaults = parseSettings("", "", home, dataHome, workingDir);
-            return defaults;
-        }
-        return Error{"Cannot read settings", path, std::strerror(err)};
-    }
-    struct stat st;
-    std::string text;
-    int err = 0;
-    if (fstat(fd, &st) != 0) {
-        err = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    } else {
-        char buffer[8192];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n == 0)
-                break;
-            if (n > 0) {
-                text.append(buffer, static_cast<std::size_t>(n));
-            } else if (errno != EINTR) {
-                err = errno;
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    if (err == EINVAL)
+    const FileText file = readRegularFile(path);
+    if (file.error == ENOENT && !mustExist)
+        return parseSettings("", "", home, dataHome, workingDir);
+    if (file.error == EINVAL)
         return Error{"Cannot read settings", path, "not a regular file"};
-    if (err != 0)
-        return Error{"Cannot read settings", path, std::strerror(err)};
-    return parseSettings(text, path, home, dataHome, workingDir);
+    if (file.error != 0)
+        return Error{"Cannot read settings", path, std::strerror(file.error)};
+    return parseSettings(file.text, path, home, dataHome, workingDir);
 }
 
 }  // namespace trovix

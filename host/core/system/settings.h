@@ -45,8 +45,12 @@ Result<Settings> parseSettings(std::string_view text, const std::string& fileNam
                                const std::string& home, const std::string& dataHome,
                                const std::string& workingDir);
 
-// $HOME, $XDG_DATA_HOME (or ~/.local/share) from the environment.
+// $HOME, $XDG_DATA_HOME (or ~/.local/share), $XDG_CONFIG_HOME (or
+// ~/.config) and $XDG_STATE_HOME (or ~/.local/state) from the environment;
+// a relative XDG value counts as unset.
 std::string homeDirectory();
 std::string dataHomeDirectory();
+std::string configHomeDirectory();
+std::string stateHomeDirectory();
 
 }  // namespace trovix

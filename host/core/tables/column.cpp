@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "host/core/system/host.h"
+#include "host/core/tables/cache.h"
 #include "host/core/tables/internal.h"
 #include "host/core/tables/tcursor.h"
 
@@ -63,23 +65,22 @@ Result<Column> readRows(const Host& host, std::string_view alias, std::string_vi
     auto path = tableFile(host, name);
     if (!path)
         return path.error();
+    TableCache& cache = host.tableCache();
     const FileCheck check = checkFile(*path);
     if (!check.problem) {
-        if (auto remembered = rememberedColumn(check.id, check.stamp, field))
+        if (auto remembered = cache.rememberedColumn(check.id, check.stamp, field))
             return *remembered;
-    }
-    if (!check.problem) {
         // A cursor of ours with the file open and no transaction running
         // reads the same committed rows: its connection serves.
-        if (auto lent = lentConnection(*path, check.id))
+        if (auto lent = cache.lent(*path, check.id))
             return readFrom(lent->db, *lent->schema, name, field, limit);
     }
-    auto opened = openTable(*path, name, false, &check);
+    auto opened = cache.open(*path, name, false, &check);
     if (!opened)
         return opened.error();
     auto column = readFrom(opened->db.get(), opened->schema, name, field, limit);
     if (column)
-        keepIdleTable(*path, std::move(opened).value(), false);
+        cache.keepIdle(*path, std::move(opened).value(), false);
     return column;
 }
 

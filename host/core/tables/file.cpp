@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/core/base/syscalls.h"
 #include "host/core/paths/dospath.h"
+#include "host/core/paths/host_names.h"
 #include "host/core/system/host.h"
+#include "host/core/tables/header.h"
 #include "host/core/tables/internal.h"
 #include "host/core/tables/tcursor.h"
 #include "host/core/text/text.h"
@@ -36,31 +39,6 @@ std::string schemaId(std::string_view name) {
     return plain ? std::string(name) : quoteId(name);
 }
 
-std::string errnoText(int e) {
-    if (e == ENOENT)
-        return "no such file";
-    if (e == ELOOP)
-        return "is a symbolic link";
-    std::string text = std::strerror(e);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
-std::string baseName(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
-}
-
-}  // namespace
-
-namespace {
-
 std::int64_t nanoseconds(const timespec& t) {
     return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
@@ -70,7 +48,7 @@ std::int64_t nanoseconds(const timespec& t) {
 namespace detail {
 
 std::string tableNameOf(const std::string& path) {
-    std::string base = baseName(path);
+    std::string base = lastName(path);
     auto dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0)
         base.resize(dot);
@@ -107,10 +85,11 @@ FileCheck checkFile(const std::string& path) {
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        out.problem = errnoText(errno);
+        // O_NOFOLLOW: the file became a link since it was looked at.
+        out.problem = errno == ELOOP ? "is a symbolic link" : errnoText(errno);
         return out;
     }
-    unsigned char h[100];
+    char h[kSqliteHeaderSize];
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ssize_t got = regular ? pread(fd, h, sizeof h, 0) : 0;
     ::close(fd);
@@ -119,44 +98,29 @@ FileCheck checkFile(const std::string& path) {
     out.linked = st.st_nlink > 1;
     if (!regular) {
         out.problem = "not a regular file";
-    } else if (st.st_size == 0) {
-        // SQLite would take an empty file for a new database and write to it.
-        out.problem = "empty file, not a Trovix table";
-    } else if (got < static_cast<ssize_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0) {
-        out.problem = "file is not a database";
-    } else if (h[18] == 2 && h[19] == 2) {
-        // Reading it would put -wal and -shm files beside it.
-        out.problem = "not a Trovix table (write-ahead log mode)";
-    } else if (h[18] != 1 || h[19] != 1) {
-        out.problem = "file is not a database";
-    } else {
-        std::uint32_t pageSize = (std::uint32_t{h[16]} << 8) | h[17];
-        if (pageSize == 1)
-            pageSize = 65536;
-        std::uint32_t pages = be32(h + 28);
-        bool countValid = pages != 0 && be32(h + 24) == be32(h + 92);
-        struct stat journal;
-        // A journal left by a writer that died explains a short file; SQLite
-        // rolls it back on the next open.
-        bool hotJournal = stat((path + "-journal").c_str(), &journal) == 0 && journal.st_size > 0;
-        if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) {
-            out.problem = "file is not a database";
-        } else if (countValid && !hotJournal &&
-                   std::uint64_t{pages} * pageSize > static_cast<std::uint64_t>(st.st_size)) {
-            out.problem = "file is truncated";
-        } else if (!hotJournal) {
-            FileStamp stamp{out.id,
-                            st.st_size,
-                            nanoseconds(st.st_mtim),
-                            nanoseconds(st.st_ctim),
-                            st.st_mode,
-                            st.st_uid,
-                            st.st_gid,
-                            st.st_nlink,
-                            {}};
-            std::memcpy(stamp.version.data(), h + kVersionOffset, stamp.version.size());
-            out.stamp = stamp;
-        }
+        return out;
+    }
+    const std::string_view first(h, got > 0 ? static_cast<std::size_t>(got) : 0);
+    const auto header = readSqliteHeader(first);
+    struct stat journal;
+    // A journal left by a writer that died explains a short file; SQLite
+    // rolls it back on the next open.
+    const bool hotJournal = st.st_size > 0 && header && header->rollbackJournal() &&
+                            stat((path + "-journal").c_str(), &journal) == 0 &&
+                            journal.st_size > 0;
+    out.problem = tableHeaderProblem(first, static_cast<std::uint64_t>(st.st_size), hotJournal);
+    if (!out.problem && !hotJournal) {
+        FileStamp stamp{out.id,
+                        st.st_size,
+                        nanoseconds(st.st_mtim),
+                        nanoseconds(st.st_ctim),
+                        st.st_mode,
+                        st.st_uid,
+                        st.st_gid,
+                        st.st_nlink,
+                        {}};
+        std::memcpy(stamp.version.data(), h + kVersionOffset, stamp.version.size());
+        out.stamp = stamp;
     }
     return out;
 }
@@ -196,7 +160,7 @@ Status createTable(const std::string& hostFile, const std::vector<std::string>& 
                 return failure("field " + fields[i] + " is named twice");
         }
     }
-    const std::string base = baseName(hostFile);
+    const std::string base = lastName(hostFile);
     const std::string table = tableNameOf(hostFile);
     if (base.empty() || table.empty())
         return failure("not a table name");

@@ -89,42 +89,9 @@ struct OpenTable {
 // is rolled back here, as any SQLite reader would; that is the recovery that
 // keeps a killed refill from showing half a table.
 // `checked`: what checkFile(path) found just now, to spare a second look.
+// TableCache::open serves from its idle connections first.
 Result<OpenTable> openTable(const std::string& path, const std::string& subject, bool forWriting,
                             const FileCheck* checked = nullptr);
-
-// The rows this process committed last into a table it had emptied and
-// refilled in that transaction: the list bound right after the refill shows
-// them, with no read back, whatever another program committed since; later
-// bindings use them while the file still stands as the commit left it
-// (`stamp`, when it was known). NOTE: one thread only, like the cursors.
-void rememberRefill(std::pair<dev_t, ino_t> id, const std::optional<FileStamp>& stamp,
-                    std::vector<std::string> fields, std::vector<Column> columns);
-void forgetRefill(std::pair<dev_t, ino_t> id);
-// Nothing when a list was bound to the rows already and the file has changed
-// since (`stamp` is the file now, if it could be told), or the field is not
-// one of the table's.
-std::optional<Column> rememberedColumn(std::pair<dev_t, ino_t> id,
-                                       const std::optional<FileStamp>& stamp,
-                                       std::string_view field);
-
-// A connection no cursor uses any more, kept with the file's stamp as it
-// was given back; taken again only while the file still has that stamp.
-// NOTE: one thread only.
-void keepIdleTable(const std::string& path, OpenTable table, bool forWriting);
-std::optional<OpenTable> takeIdleTable(const std::string& path, const FileStamp& stamp,
-                                       bool forWriting);
-void dropIdleTables();
-
-// The connections of open cursors, which a read of a whole column may use
-// while the cursor runs no transaction and no statement.
-struct LentConnection {
-    sqlite3* db;
-    const Schema* schema;
-};
-void lendConnection(const void* owner, const std::string& path, std::pair<dev_t, ino_t> id,
-                    sqlite3* db, const Schema* schema);
-void withdrawConnection(const void* owner);
-std::optional<LentConnection> lentConnection(const std::string& path, std::pair<dev_t, ino_t> id);
 
 int fieldIndex(const std::vector<std::string>& fields, std::string_view name);
 

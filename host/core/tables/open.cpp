@@ -1,6 +1,8 @@
 // Opening a checked table file with SQLite and reading its schema.
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include "host/core/base/translate.h"
 #include "host/core/tables/internal.h"
 #include "host/core/tables/wait.h"
 #include "host/core/text/text.h"
@@ -112,6 +114,32 @@ Result<Db> openDb(const std::string& path, const std::string& subject, int flags
     return db;
 }
 
+// Whether the file as it stands, its journal left out, is plainly ours: a
+// file beside a dead writer's journal is told apart before anything may
+// roll that journal back, which writes the file.
+bool standsAsOurTable(const std::string& path, const std::string& subject,
+                      const std::string& table) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    auto db = openDb(uri + "?mode=ro&immutable=1", subject, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    if (!db)
+        return false;
+    const SchemaRead read = readSchema(db->get(), table);
+    return read.schema && read.onlyOurTable;
+}
+
 }  // namespace
 
 namespace detail {
@@ -121,17 +149,18 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
     const FileCheck check = checked ? *checked : checkFile(path);
     if (check.problem)
         return Error{kOpenOp, subject, *check.problem};
-    if (check.stamp) {
-        if (auto kept = takeIdleTable(path, *check.stamp, forWriting))
-            return std::move(*kept);
-    }
     const std::string table = tableNameOf(path);
     // A writer opens read-write at once: opening and reading the schema
     // write nothing, and a file that is not one of ours is refused below
     // before anything is written. Only a journal left behind is rolled
     // back, as a read-only open would have led to as well.
     const bool writable = forWriting && !check.writeProtected && !check.linked;
-    auto db = openDb(path, subject, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+    // A journal beside the file may be a dead writer's, which the first read
+    // of a connection that may write rolls back: such a file is read first
+    // by one that may not.
+    const bool journal = writable && ::access((path + "-journal").c_str(), F_OK) == 0;
+    const bool openedWritable = writable && !journal;
+    auto db = openDb(path, subject, openedWritable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     if (!db)
         return db.error();
     SchemaRead read = readSchema(db->get(), table);
@@ -140,14 +169,20 @@ Result<OpenTable> openTable(const std::string& path, const std::string& subject,
         notOurs = "the file has other names (hard links), so it is only read";
     else if (read.schema && !read.onlyOurTable)
         notOurs = "the file holds more than a Trovix table, so it is only read";
-    if (writable && !notOurs.empty()) {
+    if (read.rc == SQLITE_READONLY_ROLLBACK &&
+        (!notOurs.empty() || !standsAsOurTable(path, subject, table)))
+        return Error{kOpenOp, subject,
+                     _("a change to it was cut short, and as it is not plainly a Trovix table "
+                       "it is left for the program that writes it")};
+    if (openedWritable && !notOurs.empty()) {
         // Someone else's file: this connection must not be able to write it.
         db = openDb(path, subject, SQLITE_OPEN_READONLY);
         if (!db)
             return db.error();
         read = readSchema(db->get(), table);
     }
-    bool readWrite = !writable && notOurs.empty() && read.rc == SQLITE_READONLY_ROLLBACK;
+    const bool readWrite =
+        !openedWritable && notOurs.empty() && (read.rc == SQLITE_READONLY_ROLLBACK || writable);
     if (!check.writeProtected && readWrite) {
         db = openDb(path, subject, SQLITE_OPEN_READWRITE);
         if (!db)

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/core/system/host.h"
+#include "host/core/tables/cache.h"
 #include "host/core/tables/internal.h"
 #include "host/core/tables/tcursor_impl.h"
 
@@ -16,7 +17,7 @@ namespace trovix {
 
 using namespace detail;
 
-TCursor::TCursor(Host& host) : host_(host), impl_(std::make_unique<Impl>()) {}
+TCursor::TCursor(Host& host) : host_(host), impl_(std::make_unique<Impl>(host.tableCache())) {}
 
 TCursor::~TCursor() {
     close();
@@ -35,14 +36,14 @@ bool TCursor::fail(Error error) {
 
 bool TCursor::open(std::string_view name) {
     close();
-    impl_ = std::make_unique<Impl>();
+    impl_ = std::make_unique<Impl>(host_.tableCache());
     lastError_.reset();
     Impl& t = *impl_;
     t.subject = std::string(name);
     auto path = tableFile(host_, name);
     if (!path)
         return fail(path.error());
-    auto result = openTable(*path, t.subject, true);
+    auto result = t.cache.open(*path, t.subject, true);
     if (!result)
         return fail(result.error());
     OpenTable& opened = result.value();
@@ -69,13 +70,13 @@ bool TCursor::open(std::string_view name) {
         t.at = Impl::At::Row;
         t.seq = t.blockSeqs[0];
     }
-    lendConnection(&t, t.path, t.fileId, t.db.get(), &t.schema);
+    t.cache.lend(&t, t.path, t.fileId, t.db.get(), &t.schema);
     return true;
 }
 
 void TCursor::close() {
     Impl& t = *impl_;
-    withdrawConnection(&t);
+    t.cache.withdraw(&t);
     if (!t.db)
         return;
     bool sound = true;
@@ -94,9 +95,9 @@ void TCursor::close() {
     t.deleteAll.reset();
     t.updates.clear();
     if (sound)
-        keepIdleTable(t.path,
-                      OpenTable{std::move(t.db), t.schema, t.fileId, t.readOnly, t.readOnlyReason},
-                      true);
+        t.cache.keepIdle(
+            t.path, OpenTable{std::move(t.db), t.schema, t.fileId, t.readOnly, t.readOnlyReason},
+            true);
     t.db.reset();
     t.at = Impl::At::None;
     t.blockValid = false;
@@ -301,7 +302,16 @@ bool TCursor::setField(std::string_view name, std::string_view value) {
     Impl& t = *impl_;
     if (auto refused = t.refusesChange())
         return refused->op.empty() ? false : fail(*refused);
-    int index = fieldIndex(t.fields, name);
+    // A refill names its field as the table spells it, row after row: an
+    // exact match spares comparing ignoring case (SQLite's column names
+    // differ in more than case, so it is the same field).
+    int index = -1;
+    for (std::size_t i = 0; i < t.fields.size() && index < 0; ++i) {
+        if (t.fields[i] == name)
+            index = static_cast<int>(i);
+    }
+    if (index < 0)
+        index = fieldIndex(t.fields, name);
     if (index < 0)
         return fail(Error{kChangeOp, t.subject, "no field " + quoteId(name)});
     if (Status s = t.writeField(index, value); !s)

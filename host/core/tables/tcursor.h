@@ -40,6 +40,10 @@ Result<Column> readColumnStart(const Host& host, std::string_view alias, std::st
 
 // The failure was another program holding the table; nothing was changed.
 bool tableHeldElsewhere(const Error& error);
+// Whether another program holds ":Ostrel:DIRS.DB" now so that its rows
+// cannot be read (with `write`, nor a refill's lock taken). It looks once,
+// never waits and reports nothing; a table missing or broken is not held.
+bool tableHeldNow(const Host& host, std::string_view name, bool write);
 
 // NOTE: every change the form makes between one empty() or edit() and the
 // next endEdit() or close() is one transaction, taken with BEGIN IMMEDIATE:

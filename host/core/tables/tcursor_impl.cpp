@@ -4,6 +4,7 @@
 #include <map>
 
 #include "host/core/base/large_blocks.h"
+#include "host/core/tables/cache.h"
 #include "host/core/tables/internal.h"
 #include "host/core/tables/tcursor_impl.h"
 
@@ -404,7 +405,7 @@ void TCursor::Impl::rememberWritten(std::optional<std::int64_t> versionBefore) {
     refilled = false;
     written.clear();
     if (!wasRefill) {
-        forgetRefill(fileId);
+        cache.forgetRefill(fileId);
         return;
     }
     // No cursor of ours holds the file now, so checking it drops no lock.
@@ -417,7 +418,7 @@ void TCursor::Impl::rememberWritten(std::optional<std::int64_t> versionBefore) {
     // Room reserved and never used costs address space only, no memory.
     for (auto& column : columns)
         shared.push_back(std::make_shared<const std::vector<std::string>>(std::move(column)));
-    rememberRefill(fileId, stamp, fields, std::move(shared));
+    cache.rememberRefill(fileId, stamp, fields, std::move(shared));
 }
 
 }  // namespace trovix

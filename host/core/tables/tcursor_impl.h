@@ -20,6 +20,8 @@
 
 namespace trovix {
 
+class TableCache;
+
 namespace detail {
 
 // Rows per multi-row INSERT; fewer when a table has many fields.
@@ -31,6 +33,8 @@ constexpr int kBatchRows = 256;
 // the cursor moves; while any are pending the last of them is the current
 // record. Every other position is a committed row, read ahead in `block`.
 struct TCursor::Impl {
+    explicit Impl(TableCache& hostCache) : cache(hostCache) {}
+    TableCache& cache;  // the host's, which the refill's rows go to
     detail::Db db;  // declared first: the statements below are finalized before it closes
     std::string subject;
     std::string table;      // quoted

@@ -25,9 +25,11 @@ struct WaitState {
     int depth = 0;
     std::uint64_t scope = 0;  // the running outermost scope
     std::uint64_t scopes = 0;
-    nanoseconds waited{0};      // in the running scope
-    bool drawn = false;         // the hook ran for the running scope
-    nanoseconds callWaited{0};  // in the running call, outside any scope
+    nanoseconds waited{0};                 // in the running scope
+    nanoseconds budget{kTableWaitBudget};  // of the running scope
+    bool drawn = false;                    // the hook ran for the running scope
+    std::vector<std::string> held;         // tables the running scope went on without
+    nanoseconds callWaited{0};             // in the running call, outside any scope
     TableWaitHook hook;
     detail::TableWaitSleep sleep;
 };
@@ -51,12 +53,14 @@ nanoseconds sleepFor(nanoseconds most) {
 
 }  // namespace
 
-TableEventScope::TableEventScope() {
+TableEventScope::TableEventScope(milliseconds budget) {
     WaitState& s = state();
     if (s.depth++ == 0) {
         s.scope = ++s.scopes;
         s.waited = nanoseconds(0);
+        s.budget = budget;
         s.drawn = false;
+        s.held.clear();
     }
 }
 
@@ -71,6 +75,10 @@ std::uint64_t TableEventScope::current() {
 
 nanoseconds TableEventScope::waited() {
     return state().waited;
+}
+
+std::vector<std::string> TableEventScope::heldTables() {
+    return state().depth > 0 ? state().held : std::vector<std::string>{};
 }
 
 void setTableWaitHook(TableWaitHook hook) {
@@ -99,14 +107,18 @@ int waitForTable(void* table, int attempts) {
         s.callWaited += sleepFor(std::min<nanoseconds>(step, kCallTimeout - s.callWaited));
         return 1;
     }
-    if (s.waited >= kTableWaitBudget)
+    if (s.waited >= s.budget) {
+        const std::string name = table ? *static_cast<const std::string*>(table) : std::string();
+        if (std::find(s.held.begin(), s.held.end(), name) == s.held.end())
+            s.held.push_back(name);
         return 0;
+    }
     if (!s.drawn) {
         s.drawn = true;
         if (s.hook)
             s.hook(table ? *static_cast<const std::string*>(table) : std::string());
     }
-    s.waited += sleepFor(std::min<nanoseconds>(step, kTableWaitBudget - s.waited));
+    s.waited += sleepFor(std::min<nanoseconds>(step, s.budget - s.waited));
     return 1;
 }
 

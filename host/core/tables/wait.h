@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace trovix {
+
+inline constexpr std::chrono::milliseconds kTableWaitBudget{2000};
 
 // While one lives, the table calls of this thread wait for locks at most
 // kTableWaitBudget in all, however many they are; once it is spent, a held
@@ -19,18 +22,21 @@ namespace trovix {
 // rows that refill committed (see readColumn).
 class TableEventScope {
 public:
-    TableEventScope();
+    // A scope of `budget` (the outermost one's counts): zero for a call
+    // that must not wait at all, as a look whether a table is free again.
+    explicit TableEventScope(std::chrono::milliseconds budget = kTableWaitBudget);
     ~TableEventScope();
     TableEventScope(const TableEventScope&) = delete;
     TableEventScope& operator=(const TableEventScope&) = delete;
 
     // The time this scope has spent waiting so far.
     static std::chrono::nanoseconds waited();
+    // The tables a call of the running scope found held by another program
+    // and went on without, each once, as the calls named them.
+    static std::vector<std::string> heldTables();
     // The running outermost scope, unique in the process; 0 outside any.
     static std::uint64_t current();
 };
-
-inline constexpr std::chrono::milliseconds kTableWaitBudget{2000};
 
 // Runs once per scope, before its first wait, with the table's name: the
 // front end draws the window there, so that a wait never hides it.

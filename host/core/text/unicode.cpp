@@ -6,9 +6,11 @@
 #include <unicode/ucol.h>
 #include <unicode/uset.h>
 #include <unicode/ustring.h>
+#include <unicode/uvernum.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -328,6 +330,41 @@ char* writeAsciiKey(std::string_view name, char* out, std::size_t limit) {
             put(static_cast<char>(t.tertiary[c & 0x7F]));
     }
     return out;
+}
+
+struct CollationKeyWriter::Impl {
+    Collator collator;
+    std::vector<UChar> utf16;
+};
+
+CollationKeyWriter::CollationKeyWriter() : impl_(std::make_unique<Impl>()) {
+    if (const UCollator* shared = collation().collator.get()) {
+        UErrorCode status = U_ZERO_ERROR;
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+        UCollator* mine = ucol_clone(shared, &status);
+#else
+        UCollator* mine = ucol_safeClone(shared, nullptr, nullptr, &status);
+#endif
+        if (U_SUCCESS(status))
+            impl_->collator.reset(mine);
+    }
+}
+
+CollationKeyWriter::~CollationKeyWriter() = default;
+
+std::size_t CollationKeyWriter::write(std::string_view name, char* out, std::size_t room) {
+    if (!impl_->collator) {
+        // Without a collator the order is the bytes', as collateNames has it.
+        if (name.size() < room)
+            std::memcpy(out, name.data(), name.size());
+        return name.size();
+    }
+    int32_t length = 0;
+    const UChar* text = toUtf16(name, impl_->utf16, length);
+    const int32_t need =
+        ucol_getSortKey(impl_->collator.get(), text, length, reinterpret_cast<uint8_t*>(out),
+                        static_cast<int32_t>(std::min<std::size_t>(room, INT32_MAX)));
+    return static_cast<std::size_t>(std::max(need - 1, 0));
 }
 
 void appendCollationKey(std::string_view name, std::string& out) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,5 +45,25 @@ std::size_t asciiKeyRoom(std::size_t nameSize);
 char* writeAsciiKey(std::string_view name, char* out, std::size_t limit);
 // Appends the collation's key of any name to `out`.
 void appendCollationKey(std::string_view name, std::string& out);
+
+// Makes the collation's keys on one thread: threads that make keys at the
+// same time each hold a writer of their own (a collator serves one thread
+// at a time). Made after the locale is read; a reloadCollation meanwhile
+// leaves it on the collation it was made with.
+class CollationKeyWriter {
+public:
+    CollationKeyWriter();
+    ~CollationKeyWriter();
+    CollationKeyWriter(const CollationKeyWriter&) = delete;
+    CollationKeyWriter& operator=(const CollationKeyWriter&) = delete;
+    // The length of the key of `name` (without ICU's final zero); when it
+    // is less than `room`, the key is written at `out` (room counts the
+    // final zero, which is written too).
+    std::size_t write(std::string_view name, char* out, std::size_t room);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace trovix

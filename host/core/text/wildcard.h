@@ -14,7 +14,8 @@ namespace trovix {
 // by the steps taken, for tests of that bound.
 bool matchWildcard(std::string_view pattern, std::string_view name, std::size_t* steps = nullptr);
 
-// True when the pattern has no `*` or `?`, so at most one name matches.
+// True when the pattern has no `*` or `?`; it still matches every name
+// that equals it ignoring case.
 bool isLiteralPattern(std::string_view pattern);
 
 // Natural order: the collation of the user's locale with runs of digits by

@@ -337,6 +337,52 @@ TEST(SqliteDocument, SortsNumbersAsNumbersInTablesAndViews) {
     }
 }
 
+// Numbers whose text order is not their order, by value up and down: in
+// every way an SQLite table is read (by rowid, a keyed table, a view
+// walked) and in dBASE character and numeric fields.
+TEST(TableDocument, SortsNumbersByValueWhereTheirTextSaysOtherwise) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"ten", "10"},    {"oneNine", "1.9"}, {"none", ""},
+        {"twoE3", "2e3"}, {"minusTwo", "-2"}, {"oneTen", "1.10"}};
+    const std::vector<std::string> up = {"none", "minusTwo", "oneTen", "oneNine", "ten", "twoE3"};
+    const std::vector<std::string> down = {"twoE3", "ten", "oneNine", "oneTen", "minusTwo", "none"};
+    TempDir dir;
+    std::string values;
+    for (const auto& [label, value] : rows)
+        values += std::string(values.empty() ? "" : ",") + "('" + label + "', " +
+                  (value.empty() ? "NULL" : "'" + value + "'") + ")";
+    const std::string file = dir / "n.db";
+    execute(file, "CREATE TABLE t (label TEXT, v TEXT); INSERT INTO t VALUES " + values +
+                      "; CREATE TABLE k (label TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID;"
+                      "INSERT INTO k SELECT * FROM t; CREATE VIEW w AS SELECT * FROM t;");
+    DbfLayout layout;
+    layout.fields = {{"LABEL", 'C', 10}, {"TEXT", 'C', 6}, {"NUM", 'N', 6, 2}};
+    for (const auto& [label, value] : rows)
+        layout.records.push_back({label, value, std::string(6 - value.size(), ' ') + value});
+    const std::string dbf = dir.write("N.DBF", dbfBytes(layout));
+
+    struct Case {
+        const char* what;
+        std::string file;
+        std::size_t table;
+        int column;
+    };
+    for (const Case& c : {Case{"SQLite table", file, 0, 1}, Case{"SQLite keyed table", file, 1, 1},
+                          Case{"SQLite view", file, 2, 1}, Case{"dBASE character field", dbf, 0, 1},
+                          Case{"dBASE numeric field", dbf, 0, 2}}) {
+        SCOPED_TRACE(c.what);
+        auto doc = openDocument(c.file);
+        ASSERT_TRUE(doc);
+        auto opened = doc->open(c.table);
+        ASSERT_TRUE(opened.ok()) << opened.error().message();
+        Grid& grid = *opened.value();
+        ASSERT_TRUE(grid.sortBy(c.column, false).ok());
+        EXPECT_EQ(columnOf(allRows(grid), 0), up);
+        ASSERT_TRUE(grid.sortBy(c.column, true).ok());
+        EXPECT_EQ(columnOf(allRows(grid), 0), down);
+    }
+}
+
 // Opening and reading writes nothing: no journal, no WAL or shared-memory
 // file, the bytes and times of the file as they were.
 TEST(SqliteDocument, NeverWritesTheFileOrLeavesAJournal) {

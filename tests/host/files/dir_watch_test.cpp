@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "tests/support/in_child.h"
 #include "tests/support/tempdir.h"
 
 namespace trovix {
@@ -116,6 +119,41 @@ TEST_F(DirectoryWatchTest, AMissingDirectoryCannotBeFollowed) {
     const Status s = watch.follow(dir / "missing", false);
     ASSERT_FALSE(s.ok());
     EXPECT_NE(s.error().message().find("missing"), std::string::npos);
+}
+
+// What the kernel would not give is told apart from a directory that cannot
+// be watched: the first stops every watch, the second only its own.
+TEST(DirectoryWatchRefused, SaysWhetherTheSystemGivesNoWatchAtAll) {
+    TempDir dir;
+    const std::string shown = dir.mkdir("shown");
+    struct Case {
+        const char* name;
+        std::optional<testing::Inotify> denied;
+        DirectoryWatch::Unwatched want;
+    };
+    const std::vector<Case> cases = {
+        {"no instance", testing::Inotify::Instances, DirectoryWatch::Unwatched::NoInstance},
+        {"no watch", testing::Inotify::Watches, DirectoryWatch::Unwatched::NoWatch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string result = testing::inChild([&]() -> std::string {
+            if (!testing::denyInotify(*c.denied))
+                return "SKIP";
+            DirectoryWatch watch;
+            if (watch.follow(shown, false).ok())
+                return "followed";
+            return watch.unwatched() == c.want ? "" : "not told why";
+        });
+        if (result == "SKIP")
+            GTEST_SKIP() << "this machine refuses a user namespace of the test's own";
+        EXPECT_EQ(result, "");
+    }
+    DirectoryWatch watch;
+    EXPECT_FALSE(watch.follow(dir / "missing", false).ok());
+    EXPECT_EQ(watch.unwatched(), DirectoryWatch::Unwatched::No);
+    EXPECT_TRUE(watch.follow(shown, false).ok());
+    EXPECT_EQ(watch.unwatched(), DirectoryWatch::Unwatched::No);
 }
 
 }  // namespace

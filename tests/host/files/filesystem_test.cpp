@@ -343,6 +343,35 @@ TEST_F(FileSystemTest, ALiteralNameIsFoundIgnoringCase) {
     EXPECT_EQ(fs.fullName(), "C:\\DATA");
 }
 
+// A name without wildcards is a pattern like any other: every name that
+// equals it ignoring case, in the search's order, whichever case was typed.
+TEST_F(FileSystemTest, ALiteralNameDeliversEveryCaseOfIt) {
+    t.write("CASES/README.TXT");
+    t.write("CASES/readme.txt");
+    t.write("CASES/Readme.Txt.bak");
+    t.mkdir("CASES/ReadMe.TXT.d");
+    t.mkdir("CASES/SUB");
+    t.mkdir("CASES/sub");
+    Host host(settingsFor(t), t.path());
+    FileSystem fs(host);
+    // Natural order puts small letters before capitals.
+    const std::vector<std::string> both = {"C:\\CASES\\readme.txt", "C:\\CASES\\README.TXT"};
+    for (const char* pattern :
+         {"C:\\CASES\\Readme.txt", "C:\\CASES\\README.TXT", "C:\\CASES\\readme.txt"})
+        EXPECT_EQ(searchAll(fs, pattern), both) << pattern;
+    EXPECT_EQ(searchAll(fs, "C:\\CASES\\readme.*"),
+              (std::vector<std::string>{"C:\\CASES\\readme.txt", "C:\\CASES\\README.TXT",
+                                        "C:\\CASES\\Readme.Txt.bak", "C:\\CASES\\ReadMe.TXT.d"}));
+    EXPECT_EQ(searchAll(fs, "C:\\CASES\\Sub"),
+              (std::vector<std::string>{"C:\\CASES\\sub", "C:\\CASES\\SUB"}));
+    std::vector<std::string> many;
+    ASSERT_TRUE(fs.findFirst("C:\\CASES\\", {"readme.TXT", "README.txt"}));
+    do
+        many.push_back(fs.fullName());
+    while (fs.findNext());
+    EXPECT_EQ(many, both);
+}
+
 TEST_F(FileSystemTest, FindNextContinuesOnlyTheSamePattern) {
     Host host(settingsFor(t), t.path());
     FileSystem fs(host);

@@ -125,8 +125,13 @@ TEST(Install, CreatesEverythingThatIsMissing) {
     for (const char* ext : {"doc", "pdf", "png", "jpg", "html", "odt"}) {
         EXPECT_EQ(readProfileFile(winIni, "Extensions", ext), std::string("xdg-open ^.") + ext);
     }
+    // SQLite files of other extensions go to this program's table view.
+    for (const char* ext : {"sqlite", "sqlite3", "db3"}) {
+        EXPECT_EQ(readProfileFile(winIni, "Extensions", ext),
+                  std::string("trovix --table ^.") + ext);
+    }
     // Programs and host documents are dispatched before win.ini is asked.
-    for (const char* ext : {"exe", "bat", "pif", "db"}) {
+    for (const char* ext : {"exe", "bat", "pif", "db", "dbf"}) {
         EXPECT_EQ(readProfileFile(winIni, "Extensions", ext), "") << ext;
     }
 

@@ -157,6 +157,7 @@ TEST(HostToDos, TheLongestDriveRootWins) {
         {"/home//ann/./x", "H:\\x"},
         {"/home/ann/caf\xc3\xa9\xff", "H:\\caf\xc3\xa9\xff"},  // bytes pass through
         {"/home/ann/a\\b", kNone},                             // no DOS path can carry the name
+        {std::string("/home/ann/x\0/y", 14), kNone},           // a NUL would cut it short
         {"relative/x", kNone},
         {"", kNone},
     };

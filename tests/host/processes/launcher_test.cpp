@@ -314,6 +314,57 @@ TEST_F(Launcher, AProgramThatKeepsRunningIsNotWaitedForAndItsStandardErrorStillC
     expectNoChildren();
 }
 
+// A program watched to its end (the table view) is told of it however
+// late, and the launch gives its process id and the environment asked for.
+TEST_F(Launcher, AProgramWatchedToItsEndIsToldOnlyThenWithItsIdAndEnvironment) {
+    const std::string fifo = dir_ / "go";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string program =
+        makeFile(dir_, "view",
+                 "#!/bin/sh\necho $$ > '" + dir_.path() + "/pid'\nread x < '" + fifo +
+                     "'\necho \"$TROVIX_STUB_LOG $TROVIX_NEW\" >&2\nexit 5\n",
+                 0755);
+    LaunchRequest request;
+    request.window = std::nullopt;
+    request.environment = {"TROVIX_STUB_LOG=replaced", "TROVIX_NEW=added"};
+    const std::string seen = dir_ / "stderr.txt";
+    Result<Launched> launched = Error{};
+    {
+        StderrToFile redirect(seen);
+        launched = launchDetached(program, {}, request, true);
+    }
+    ASSERT_TRUE(launched.ok()) << launched.error().message();
+    ASSERT_GE(launched->outcome, 0);
+    EXPECT_GT(launched->pid, 0);
+    EXPECT_EQ(kill(launched->pid, 0), 0) << "the id is the running program's";
+
+    // Nothing is told while it runs, whatever a window would have said.
+    pollfd p{launched->outcome, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 500), 0);
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "\n", 1), 1);
+    close(fd);
+    ASSERT_TRUE(waitForOutcome(launched->outcome));
+    const std::optional<EarlyEnd> end = readEarlyEnd(launched->outcome);
+    close(launched->outcome);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->how, EarlyEnd::How::Exited);
+    EXPECT_EQ(end->code, 5);
+    EXPECT_EQ(end->lastLine, "replaced added");
+    EXPECT_EQ(readFile(dir_ / "pid"), std::to_string(launched->pid) + "\n");
+    expectNoChildren();
+}
+
+TEST_F(Launcher, AnEnvironmentEntryThatIsNoNameAndValueIsRefused) {
+    LaunchRequest request;
+    request.environment = {"NOEQUALS"};
+    EXPECT_FALSE(launchDetached(TROVIX_STUB_PROGRAM, {}, request, false).ok());
+    request.environment = {std::string("A=b\0c", 5)};
+    EXPECT_FALSE(launchDetached(TROVIX_STUB_PROGRAM, {}, request, false).ok());
+    expectNoChildren();
+}
+
 TEST(FindProgram, EachDirectoryInOrderExactNameThenIgnoringCase) {
     TempDir dir;
     const std::string win = dir.mkdir("win"), sys = dir.mkdir("sys"), bin = dir.mkdir("bin");

@@ -136,6 +136,66 @@ TEST_F(TableWait, ATableFreedWithinTheBudgetIsRefilled) {
     EXPECT_TRUE(f.reported.empty());
 }
 
+// A look whether the table is free again waits nothing and draws nothing;
+// a scope inside it has no budget of its own.
+TEST_F(TableWait, AScopeWithoutBudgetFailsAtOnce) {
+    Holder other(f.path("DIRS.DB"));
+    {
+        TableEventScope look(std::chrono::milliseconds(0));
+        TableEventScope inner;
+        auto column = readColumn(f.host, ":Ostrel:", "dirs", "directory");
+        ASSERT_FALSE(column.ok());
+        EXPECT_TRUE(tableHeldElsewhere(column.error()));
+    }
+    EXPECT_EQ(slept, nanoseconds(0));
+    EXPECT_TRUE(events.empty());
+    other.release();
+    TableEventScope look(std::chrono::milliseconds(0));
+    auto column = readColumn(f.host, ":Ostrel:", "dirs", "directory");
+    ASSERT_TRUE(column.ok());
+    EXPECT_EQ(**column, (std::vector<std::string>{"C:\\", "C:\\OLD\\"}));
+}
+
+// Whether a table is held now, for reading and for a refill, by each lock
+// another program may take; the look waits nothing and says nothing.
+TEST_F(TableWait, ALookTellsWhatAnotherProgramsLockShutsOut) {
+    struct Case {
+        const char* lock;  // what the other program left open; "" for nothing
+        bool read, write;  // held for a reader, held for a refill
+    };
+    const std::vector<Case> cases = {
+        {"", false, false},
+        {"BEGIN; SELECT * FROM dirs;", false, false},
+        {"BEGIN IMMEDIATE;", false, true},
+        {"BEGIN EXCLUSIVE;", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lock);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(f.path("DIRS.DB").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(tableHeldNow(f.host, ":Ostrel:DIRS.DB", false), c.read);
+        EXPECT_EQ(tableHeldNow(f.host, ":Ostrel:dirs.db", true), c.write);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    EXPECT_FALSE(tableHeldNow(f.host, ":Ostrel:NONE.DB", true));  // missing is not held
+    EXPECT_EQ(slept, nanoseconds(0));
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(f.reported.empty());
+    EXPECT_EQ(f.column("dirs", "directory"), (std::vector<std::string>{"C:\\", "C:\\OLD\\"}));
+}
+
+// A step names the tables it went on without, each once.
+TEST_F(TableWait, AStepNamesTheTablesItWentOnWithout) {
+    Holder other(f.path("DIRS.DB"));
+    TableEventScope step;
+    EXPECT_TRUE(TableEventScope::heldTables().empty());
+    refillAndBind();
+    EXPECT_EQ(TableEventScope::heldTables(),
+              (std::vector<std::string>{":Ostrel:DIRS.DB", ":Ostrel:dirs.db"}));
+}
+
 TEST_F(TableWait, ACallOutsideAnyEventWaitsOnItsOwn) {
     Holder other(f.path("DIRS.DB"));
     EXPECT_FALSE(readColumn(f.host, ":Ostrel:", "dirs", "directory").ok());

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "tests/host/tables/tcursor_fixture.h"
+#include "tests/support/file_snapshot.h"
 
 namespace trovix::testing {
 namespace {
@@ -166,6 +168,72 @@ TEST(KilledRefill, HotJournalOfADeadWriterIsRolledBack) {
         EXPECT_EQ(f.column("dirs", "directory"), oldRows);
         EXPECT_EQ(integrity(path), "ok");
         EXPECT_TRUE(f.reported.empty());
+    }
+}
+
+// A table file that is not plainly ours is only read, even where a dead
+// writer's journal waits to be rolled back: rolling it back writes the
+// file, so the file and the journal stay byte for byte as the writer left
+// them, whichever reads first, the list binding or a cursor.
+TEST(KilledRefill, HotJournalOfAFileNotPlainlyOursIsLeftAlone) {
+    struct Kind {
+        const char* what;
+        std::function<void(TableFixture&, const std::string& path)> make;
+    };
+    const std::vector<Kind> kinds = {
+        {"a second name elsewhere",
+         [](TableFixture& f, const std::string& path) {
+             ASSERT_EQ(::link(path.c_str(), (f.tmp.mkdir("user") + "/mine.db").c_str()), 0);
+         }},
+        {"another table beside ours",
+         [](TableFixture&, const std::string& path) {
+             ASSERT_TRUE(
+                 rawExec(path, "CREATE TABLE notes (x TEXT); INSERT INTO notes VALUES (1)"));
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        for (bool bindingFirst : {true, false}) {
+            SCOPED_TRACE(std::string(kind.what) + (bindingFirst ? ", readColumn" : ", a cursor"));
+            TableFixture f;
+            f.create("DIRS.DB", {"directory"});
+            ASSERT_TRUE(f.fill(":Ostrel:DIRS.DB", "directory", listing("C:\\OLD", 5000)));
+            const std::string path = f.path("DIRS.DB");
+            kind.make(f, path);
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0) << "fork failed";
+            if (pid == 0) {
+                sqlite3* db = nullptr;
+                sqlite3_open(path.c_str(), &db);
+                sqlite3_exec(db,
+                             "PRAGMA cache_size = 5; BEGIN IMMEDIATE; DELETE FROM dirs;"
+                             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                             "WHERE x < 5000) INSERT INTO dirs SELECT x, 'NEW' || x FROM c",
+                             nullptr, nullptr, nullptr);
+                kill(getpid(), SIGKILL);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            const std::string journal = path + "-journal";
+            ASSERT_TRUE(std::ifstream(journal).good());
+            const FileSnapshot file = snapshot(path), left = snapshot(journal);
+
+            // Nothing can be read without the rollback: the open fails and says why.
+            std::string why;
+            if (bindingFirst) {
+                auto rows = readColumn(f.host, ":Ostrel:", "dirs", "directory");
+                ASSERT_FALSE(rows.ok());
+                why = rows.error().message();
+            } else {
+                TCursor c(f.host);
+                EXPECT_FALSE(c.open(":Ostrel:DIRS.DB"));
+                ASSERT_EQ(f.reported.size(), 1u);
+                why = f.reported[0];
+            }
+            EXPECT_NE(why.find("a change to it was cut short"), std::string::npos) << why;
+            EXPECT_EQ(changes(file, snapshot(path)), "");
+            EXPECT_EQ(changes(left, snapshot(journal)), "");
+        }
     }
 }
 

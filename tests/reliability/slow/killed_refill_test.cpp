@@ -3,6 +3,8 @@
 // Trovix, and holds the old listing, the new one or the start-up one, never
 // a part. An empty DIRS.DB would be a refill that committed its emptying on
 // its own; only files.db may be empty, as the start-up directory holds no file.
+// The same again for a start that moves into a directory at once, as
+// `trovix --start DIR` does.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -91,7 +93,8 @@ struct StageTimes {
     }
 };
 
-TEST(KilledTrovix, EveryTableHoldsAWholeListingAfterEachKill) {
+// `start`: the driver's start moves into that directory first.
+void killAndCheck(const std::string& start) {
     const long kills = envCount("TROVIX_KILLS", 100);
     Machine m;
     makeBigDirectory(m, "A");
@@ -100,8 +103,10 @@ TEST(KilledTrovix, EveryTableHoldsAWholeListingAfterEachKill) {
     const Rows startUp = {"C:\\"};  // the working directory c/work has no subdirectory
     const std::string dirsDb = m.table("DIRS.DB"), filesDb = m.table("files.db");
     // A to B and back: every table goes from each listing to the other.
-    const std::vector<std::string> args = {"--config", m.config,  "--rounds", "1",
-                                           "C:\\A\\",  "C:\\B\\", "C:\\A\\"};
+    std::vector<std::string> args = {"--config", m.config,  "--rounds", "1",
+                                     "C:\\A\\",  "C:\\B\\", "C:\\A\\"};
+    if (!start.empty())
+        args.insert(args.begin() + 2, {"--start", start});
 
     // Runs to their end report what each stage takes; the second, which
     // starts on full tables as every later run does, counts.
@@ -238,6 +243,16 @@ TEST(KilledTrovix, EveryTableHoldsAWholeListingAfterEachKill) {
         kills, inRefill, journals, partial, unsound, statusLines);
     for (const auto& [what, count] : seen)
         std::printf("  %s: %ld\n", what.c_str(), count);
+}
+
+TEST(KilledTrovix, EveryTableHoldsAWholeListingAfterEachKill) {
+    killAndCheck("");
+}
+
+// The start's move refills the file table in its own transaction, without
+// emptying it first: killed in that start, it holds the last listing.
+TEST(KilledTrovix, EveryTableHoldsAWholeListingAfterEachKillOfAStartThatMoves) {
+    killAndCheck("C:\\B\\");
 }
 
 }  // namespace

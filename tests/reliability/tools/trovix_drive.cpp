@@ -2,8 +2,9 @@
 // without a display, and moves between directories, reporting each step on
 // stdout, so that scripts can kill it mid-refill or run two at once.
 //
-//   trovix-drive [--config FILE] [--rounds N] DOSDIR...
+//   trovix-drive [--config FILE] [--start DOSDIR] [--rounds N] DOSDIR...
 //
+// --start opens the form moving into DOSDIR, as the program's --start does.
 // Output, one line each: "open <us>" once the form is open, "begin <n> <dir>"
 // and "end <n> <us>" around navigation n, "status <text>" for every status
 // line, "mixed <n> <dir>" when after navigation n the window shows a path
@@ -108,12 +109,15 @@ bool oneListing(trovix::Host& host, trovix::engine::Form& form, const std::strin
 int main(int argc, char** argv) {
     using namespace trovix;
     std::optional<std::string> config;
+    std::optional<std::string> startDir;
     long rounds = 1;
     std::vector<std::string> dirs;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--config" && i + 1 < argc) {
             config = argv[++i];
+        } else if (a == "--start" && i + 1 < argc) {
+            startDir = argv[++i];
         } else if (a == "--rounds" && i + 1 < argc) {
             rounds = std::atol(argv[++i]);
         } else if (a.starts_with("--")) {
@@ -144,7 +148,10 @@ int main(int argc, char** argv) {
         return 70;
     }
     std::unique_ptr<form::TrovixForm> trovix = std::move(created).value();
-    trovix->open();
+    if (startDir)
+        trovix->openAndMoveTo(*startDir);
+    else
+        trovix->open();
     say("open " + std::to_string(micros(opening)));
 
     long n = 0, worst = 0;
