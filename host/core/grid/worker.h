@@ -160,7 +160,6 @@ private:
     // The worker's own, touched on its thread alone.
     std::unique_ptr<TableDocument> document_;
     std::unique_ptr<Grid> grid_;
-    std::size_t table_ = 0;
     Count sent_;  // the last count posted
     std::chrono::steady_clock::time_point countSent_{};
 

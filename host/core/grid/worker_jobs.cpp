@@ -59,7 +59,6 @@ void GridWorker::runOpen(const Open& open) {
             document_ = std::move(fresh);
         }
         grid_ = std::move(grid).value();
-        table_ = table;
         std::uint64_t epoch = 0;
         {
             std::lock_guard lock(mutex_);
