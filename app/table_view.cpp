@@ -80,6 +80,9 @@ int runTableView(const CommandLine& line, char** argv, const std::string& cwd) {
     if (Status limited = applyTableLimits(readTableLimits(std::getenv(kTableLimitsVariable)));
         !limited)
         fail(limited.error().message());
+    // SQLite's memory within them, so that a view computing huge values
+    // fails its statement and says so rather than ending the process.
+    limitSqliteMemory();
     // The drives of the navigator that may have started it, mounted volumes too.
     DriveMap drives = settings->drives;
     if (settings->autoMount)

@@ -4,7 +4,15 @@
 // files of 10 rows, measured in the same run (the runs of both sizes
 // alternate). Prints one row per file kind.
 //
-//   trovix_table_bench --open PATH/trovix_table_open [--rows N] [--runs N] [--root DIR]
+// Then the hostile files: a view of 40 MB cells, a table of 2 MB cells, a
+// view that never yields a row, an endless view and a dBASE file of
+// 65,000-byte fields, each opened, scrolled, jumped to its end, sorted and
+// closed in the middle of it, against the 10-row SQLite file in the same
+// run: the window's first paint after it appears, its peak memory, the
+// longest its event loop was kept waiting, and how long closing took.
+//
+//   trovix_table_bench --open PATH/trovix_table_open [--rows N] [--runs N]
+//                      [--hostile-runs N] [--root DIR] [--only hostile|large]
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -23,10 +31,11 @@ struct Figures {
 };
 
 // `table` names the one table of the file the view opens, or none: the first.
-Figures runOnce(const std::string& program, const std::string& file,
-                const std::string& table = "") {
+Figures runOnce(const std::string& program, const std::string& file, const std::string& table = "",
+                bool hostile = false) {
     Figures f;
-    const std::string command = "QT_QPA_PLATFORM=offscreen '" + program + "' '" + file + "'" +
+    const std::string command = "QT_QPA_PLATFORM=offscreen '" + program + "'" +
+                                (hostile ? " --hostile" : "") + " '" + file + "'" +
                                 (table.empty() ? std::string() : " '" + table + "'");
     FILE* out = ::popen(command.c_str(), "r");
     if (!out) {
@@ -38,8 +47,10 @@ Figures runOnce(const std::string& program, const std::string& file,
     while (std::fgets(line, sizeof line, out))
         if (std::sscanf(line, "%31s %lf", name, &value) == 2)
             f.values[name] = value;
-    const bool complete = f.values.count("open") && f.values.count("settled") &&
-                          f.values.count("end") && f.values.count("page") && f.values.count("rss");
+    const bool complete = f.values.count("shown") && f.values.count("open") &&
+                          f.values.count("settled") && f.values.count("end") &&
+                          f.values.count("page") && f.values.count("stall") &&
+                          f.values.count("close") && f.values.count("rss");
     if (::pclose(out) != 0 || !complete) {
         std::fprintf(stderr, "%s failed on %s\n", program.c_str(), file.c_str());
         std::exit(1);
@@ -154,12 +165,74 @@ void makeDbase(const std::string& path, long rows) {
     out << '\x1A';
 }
 
+// A view of `rows` rows whose second column SQLite computes as 40 MB of text.
+void makeHugeCells(const std::string& path, long) {
+    ::unlink(path.c_str());
+    run(path,
+        "CREATE VIEW cells AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+        "WHERE i < 1000) SELECT i AS id, printf('%.*c', 40000000, 'x') AS cell FROM c;");
+}
+
+// 40 rows of 2 MB of text each, stored.
+void makeWideCells(const std::string& path, long) {
+    ::unlink(path.c_str());
+    run(path,
+        "PRAGMA journal_mode=OFF; CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 40) "
+        "INSERT INTO notes SELECT i, printf('%.*c', 2000000, 'x') FROM c;");
+}
+
+void makeNeverYields(const std::string& path, long) {
+    ::unlink(path.c_str());
+    run(path,
+        "CREATE VIEW never AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
+        "SELECT i AS id FROM c WHERE i < 0;");
+}
+
+void makeEndless(const std::string& path, long) {
+    ::unlink(path.c_str());
+    run(path,
+        "CREATE VIEW endless AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
+        "SELECT i AS id, 'row ' || i AS name FROM c;");
+}
+
+// FoxPro: ID N(6), TEXT C(65000); 1,000 records, 65 MB.
+void makeWideDbase(const std::string& path, long) {
+    const int width = 65000, recordLength = 1 + 6 + width;
+    std::string header(32, '\0');
+    header[0] = static_cast<char>(0xF5);
+    header[1] = 124;
+    header[2] = 1;
+    header[3] = 1;
+    put(header, 4, 1000, 4);
+    put(header, 8, 32 + 32 * 2 + 1, 2);
+    put(header, 10, recordLength, 2);
+    std::string id(32, '\0'), text(32, '\0');
+    id.replace(0, 2, "ID");
+    id[11] = 'N';
+    id[16] = 6;
+    text.replace(0, 4, "TEXT");
+    text[11] = 'C';
+    put(text, 16, width, 2);  // a long character field's length in two bytes
+    header += id + text + '\r';
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << header;
+    std::string record(recordLength, 'x');
+    for (int i = 0; i < 1000; ++i) {
+        char n[8];
+        std::snprintf(n, sizeof n, " %6d", i + 1);
+        record.replace(0, 7, n, 7);
+        out.write(record.data(), recordLength);
+    }
+    out << '\x1A';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string program, root;
+    std::string program, root, only;
     long rows = 1000000;
-    int runs = 7;
+    int runs = 7, hostileRuns = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--open")
@@ -170,6 +243,10 @@ int main(int argc, char** argv) {
             runs = std::atoi(argv[i + 1]);
         else if (option == "--root")
             root = argv[i + 1];
+        else if (option == "--hostile-runs")
+            hostileRuns = std::atoi(argv[i + 1]);
+        else if (option == "--only")
+            only = argv[i + 1];
     }
     if (program.empty()) {
         std::fprintf(stderr,
@@ -186,8 +263,10 @@ int main(int argc, char** argv) {
         root = ::mkdtemp(buffer.data()) ? buffer.data() : pattern;
         removeRoot = true;
     }
-    std::printf("%-8s %9s %10s %10s %6s %7s %11s %8s %9s %9s %8s\n", "file", "rows", "open",
-                "10 rows", "ratio", "target", "peak RSS", "target", "settled", "to end", "page");
+    if (only != "hostile")
+        std::printf("%-8s %9s %10s %10s %6s %7s %11s %8s %9s %9s %8s\n", "file", "rows", "open",
+                    "10 rows", "ratio", "target", "peak RSS", "target", "settled", "to end",
+                    "page");
     struct Kind {
         const char* name;
         const char* file;  // the files' base name and extension
@@ -199,6 +278,8 @@ int main(int argc, char** argv) {
                           {"keyed", "-keyed.db", makeKeyed, ""},
                           {"dBASE", ".dbf", makeDbase, ""}};
     for (const Kind& kind : kinds) {
+        if (only == "hostile")
+            break;
         const std::string small = root + "/small" + kind.file, large = root + "/large" + kind.file;
         if (::access(small.c_str(), F_OK) != 0)
             kind.make(small, 10);
@@ -227,10 +308,55 @@ int main(int argc, char** argv) {
             ratio <= 2 && overIdle < 100 ? "pass" : "fail");
         std::fflush(stdout);
     }
+    const Kind hostile[] = {{"40 MB cells", "-cells.db", makeHugeCells, ""},
+                            {"2 MB cells", "-wide.db", makeWideCells, ""},
+                            {"never yields", "-never.db", makeNeverYields, ""},
+                            {"endless", "-endless.db", makeEndless, ""},
+                            {"wide dBASE", "-wide.dbf", makeWideDbase, ""}};
+    if (only != "large") {
+        std::printf("\n%-13s %12s %10s %7s %11s %9s %8s %9s %8s\n", "file", "first paint",
+                    "10 rows", "target", "peak RSS", "target", "stall", "to end", "close");
+        const std::string small = root + "/small.db";
+        if (::access(small.c_str(), F_OK) != 0)
+            makeSqlite(small, 10);
+        for (const Kind& kind : hostile) {
+            const std::string file = root + "/hostile" + kind.file;
+            if (::access(file.c_str(), F_OK) != 0)
+                kind.make(file, 0);
+            runOnce(program, file, kind.table, true);  // the page cache warm
+            std::vector<double> shown, smallShown, rss, stall, end, close;
+            for (int r = 0; r < hostileRuns; ++r) {
+                const Figures s = runOnce(program, small, "", true);
+                const Figures h = runOnce(program, file, kind.table, true);
+                smallShown.push_back(s.values.at("shown"));
+                shown.push_back(h.values.at("shown"));
+                rss.push_back(h.values.at("rss") / 1024);
+                stall.push_back(h.values.at("stall"));
+                end.push_back(h.values.at("end"));
+                close.push_back(h.values.at("close"));
+            }
+            const double worstShown = *std::max_element(shown.begin(), shown.end());
+            const double worstRss = *std::max_element(rss.begin(), rss.end());
+            const double endMs = median(end);
+            char endText[32];
+            if (endMs < 0)
+                std::snprintf(endText, sizeof endText, "%9s", "stopped");
+            else
+                std::snprintf(endText, sizeof endText, "%6.1f ms", endMs);
+            std::printf("%-13s %9.1f ms %7.1f ms %7s %8.1f MB %9s %5.1f ms %s %5.1f ms  %s\n",
+                        kind.name, worstShown, median(smallShown), "<= 100", worstRss, "<= 256",
+                        *std::max_element(stall.begin(), stall.end()), endText,
+                        *std::max_element(close.begin(), close.end()),
+                        worstShown <= 100 && worstRss <= 256 ? "pass" : "fail");
+            std::fflush(stdout);
+        }
+    }
     if (removeRoot) {
         for (const Kind& kind : kinds)
             for (const char* size : {"/small", "/large"})
                 ::unlink((root + size + kind.file).c_str());
+        for (const Kind& kind : hostile)
+            ::unlink((root + "/hostile" + kind.file).c_str());
         ::rmdir(root.c_str());
     }
     return 0;

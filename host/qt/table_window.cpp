@@ -11,26 +11,34 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "host/core/base/translate.h"
-#include "host/qt/busy_cursor.h"
+#include "host/qt/table_cells.h"
 #include "host/qt/table_model.h"
 
 namespace trovix::qt {
 
 namespace {
 
+// Columns are as wide as this many of the first rows need, within reason;
+// no cell's text is measured beyond its first characters.
 constexpr int kRowsMeasured = 40;
+constexpr int kCharsMeasured = 64;
+constexpr int kWidest = 320;
+constexpr int kNarrowest = 48;
 
-// Values keep to one cell of tab-separated text.
-QString flattened(QString text) {
-    for (QChar& c : text)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
-    return text;
+QString text(const char* english) {
+    return QString::fromUtf8(english);
+}
+
+bool isNumber(const QString& value) {
+    bool ok = false;
+    value.trimmed().toDouble(&ok);
+    return ok;
 }
 
 }  // namespace
@@ -38,36 +46,61 @@ QString flattened(QString text) {
 Result<TableWindow*> TableWindow::open(std::unique_ptr<TableDocument> document,
                                        const QString& dosPath, QWidget* parent,
                                        std::optional<int> table) {
+    if (document->tableNames().empty())
+        return Error{N_("Cannot open table"), dosPath.toStdString(), _("it holds no table")};
     auto* window = new TableWindow(std::move(document), dosPath, parent);
-    Status first = Error{N_("Cannot open table"), dosPath.toStdString(), _("it holds no table")};
-    const int tables = static_cast<int>(window->document_->tableNames().size());
-    for (int i = table.value_or(0); i < (table ? *table + 1 : tables); ++i) {
-        first = window->showTable(i);
-        if (first) {
-            window->chooser_->setCurrentIndex(i);
-            break;
-        }
-    }
-    if (!first) {
-        delete window;
-        return first.error();
-    }
+    if (table)
+        window->chooser_->setCurrentIndex(*table);
+    window->model_->openTable(table.value_or(0), !table);
     return window;
 }
 
 TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString& dosPath,
                          QWidget* parent)
-    : QWidget(parent, Qt::Window), document_(std::move(document)) {
+    : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(dosPath + QStringLiteral(" - Trovix"));
+    model_ = new TableModel(std::move(document), this);
 
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeChooserRow());
+    makeView();
+    layout->addWidget(view_, 1);
+    layout->addWidget(makeFindBar());
+    makeFoot();
+    layout->addWidget(foot_);
+    addKeys();
+    listenToModel();
+    resize(640, 400);
+    updateFoot();
+}
+
+QWidget* TableWindow::makeChooserRow() {
     chooser_ = new QComboBox;
-    for (const std::string& name : document_->tableNames())
+    for (const std::string& name : model_->tableNames())
         chooser_->addItem(QString::fromStdString(name));
-    chooser_->setAccessibleName(QString::fromUtf8(_("Table")));
+    chooser_->setAccessibleName(text(_("Table")));
+    chooserRow_ = new QWidget(this);
+    auto* label = new QLabel(text(_("Table:")), chooserRow_);
+    label->setBuddy(chooser_);
+    auto* row = new QHBoxLayout(chooserRow_);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(label);
+    row->addWidget(chooser_, 1);
+    chooserRow_->setVisible(model_->tableNames().size() > 1);
+    connect(chooser_, &QComboBox::activated, this, [this](int table) {
+        if (table != shown_)
+            model_->openTable(table);
+    });
+    return chooserRow_;
+}
 
+void TableWindow::makeView() {
     view_ = new QTableView(this);
-    view_->setAccessibleName(QString::fromUtf8(_("Rows")));
+    view_->setModel(model_);
+    view_->setAccessibleName(text(_("Rows")));
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -75,61 +108,46 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
     // Rows of one height need no measuring: a million rows scroll at once.
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
-    view_->horizontalHeader()->setSortIndicatorShown(true);
-    view_->horizontalHeader()->setSectionsClickable(true);
-
-    findBar_ = new QWidget(this);
-    auto* findLabel = new QLabel(QString::fromUtf8(_("Find:")), findBar_);
-    find_ = new QLineEdit(findBar_);
-    find_->setAccessibleName(QString::fromUtf8(_("Find")));
-    findLabel->setBuddy(find_);
-    auto* findLayout = new QHBoxLayout(findBar_);
-    findLayout->setContentsMargins(4, 2, 4, 2);
-    findLayout->addWidget(findLabel);
-    findLayout->addWidget(find_, 1);
-    findBar_->hide();
-
-    foot_ = new QLabel(this);
-    foot_->setAccessibleName(QString::fromUtf8(_("Row count")));
-    foot_->setContentsMargins(4, 2, 4, 2);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* chooserRow = new QWidget(this);
-    auto* chooserLabel = new QLabel(QString::fromUtf8(_("Table:")), chooserRow);
-    chooserLabel->setBuddy(chooser_);
-    auto* chooserLayout = new QHBoxLayout(chooserRow);
-    chooserLayout->setContentsMargins(4, 2, 4, 2);
-    chooserLayout->addWidget(chooserLabel);
-    chooserLayout->addWidget(chooser_, 1);
-    chooserRow->setVisible(document_->tableNames().size() > 1);
-    layout->addWidget(chooserRow);
-    layout->addWidget(view_, 1);
-    layout->addWidget(findBar_);
-    layout->addWidget(foot_);
-
-    connect(chooser_, &QComboBox::activated, this, [this](int table) {
-        if (table == shown_)
-            return;
-        if (Status s = showTable(table); !s) {
-            chooser_->setCurrentIndex(shown_);  // the table shown stays
-            findNote_ = QString::fromStdString(s.error().message());
-            updateFoot();
-        }
+    QHeaderView* header = view_->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    view_->setSortingEnabled(true);  // a click on a header sorts, and selects no column
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        if (!sizing_)
+            userSized_.insert(column);
     });
+    view_->viewport()->installEventFilter(this);
+}
+
+QWidget* TableWindow::makeFindBar() {
+    findBar_ = new QWidget(this);
+    auto* label = new QLabel(text(_("Find:")), findBar_);
+    find_ = new QLineEdit(findBar_);
+    find_->setAccessibleName(text(_("Find")));
+    label->setBuddy(find_);
+    auto* row = new QHBoxLayout(findBar_);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(label);
+    row->addWidget(find_, 1);
+    findBar_->hide();
+    return findBar_;
+}
+
+void TableWindow::makeFoot() {
+    foot_ = new QLabel(this);
+    foot_->setAccessibleName(text(_("Row count")));
+    foot_->setContentsMargins(4, 2, 4, 2);
+    foot_->setTextFormat(Qt::PlainText);
+    foot_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long line is cut
+}
+
+void TableWindow::addKeys() {
     auto* copy = new QShortcut(QKeySequence::Copy, view_, nullptr, nullptr, Qt::WidgetShortcut);
     connect(copy, &QShortcut::activated, this, &TableWindow::copySelection);
     auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(reread, &QShortcut::activated, this, [this] {
-        const int table = shown_;
-        shown_ = -1;
-        if (Status s = showTable(table); !s) {
-            shown_ = table;
-            findNote_ = QString::fromStdString(s.error().message());
-            updateFoot();
-        }
-    });
+    connect(reread, &QShortcut::activated, this,
+            [this] { model_->openTable(std::max(0, shown_), false, true); });
     auto* findKey = new QShortcut(QKeySequence::Find, this);
     connect(findKey, &QShortcut::activated, this, [this] {
         findBar_->show();
@@ -161,65 +179,132 @@ TableWindow::TableWindow(std::unique_ptr<TableDocument> document, const QString&
         closeKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_W));
     closeKey->setKeys(closeKeys);
     connect(closeKey, &QShortcut::activated, this, &QWidget::close);
-    view_->viewport()->installEventFilter(this);
-    resize(640, 400);
 }
 
-// The count settles once the first rows are on the screen.
+void TableWindow::listenToModel() {
+    connect(model_, &TableModel::footChanged, this, &TableWindow::updateFoot);
+    connect(model_, &TableModel::opened, this, &TableWindow::tableOpened);
+    connect(model_, &TableModel::openFailed, this, &TableWindow::tableNotOpened);
+    connect(model_, &TableModel::rowsArrived, this, &TableWindow::sizeColumns);
+    connect(model_, &TableModel::unsorted, this, [this] {
+        view_->setSortingEnabled(false);
+        view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        view_->setSortingEnabled(true);
+    });
+    connect(model_, &TableModel::found, this, [this](int row, int column) {
+        const QModelIndex found = model_->index(row, column);
+        view_->setCurrentIndex(found);
+        view_->scrollTo(found);
+        findNote_.clear();
+        updateFoot();
+    });
+    connect(model_, &TableModel::notFound, this, [this](const QString& why) {
+        findNote_ = QString::fromStdString(
+            fill(_("\u201C{1}\u201D not found"), {find_->text().toStdString()}));
+        if (!why.isEmpty())
+            findNote_ += QStringLiteral(" (") + why + QLatin1Char(')');
+        updateFoot();
+    });
+    connect(model_, &TableModel::copied, this, [this](const QString& copied, bool cut) {
+        if (!copied.isEmpty())
+            QApplication::clipboard()->setText(copied);
+        findNote_ = cut ? text(_("Copied, cut short: a table view copies up to 16 MB, each cell "
+                                 "up to 64 KiB."))
+                        : QString();
+        updateFoot();
+    });
+}
+
+// The count settles once the first rows are on the screen: telling the
+// view of a million rows before would delay them.
 bool TableWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_->viewport() && event->type() == QEvent::Paint && model_)
+    if (watched == view_->viewport() && event->type() == QEvent::Paint && model_->isOpen() &&
+        model_->firstRowsIn())
         QMetaObject::invokeMethod(model_, &TableModel::settleWhenIdle, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
-Status TableWindow::showTable(int table) {
-    auto grid = document_->open(static_cast<std::size_t>(table));
-    if (!grid)
-        return grid.error();
-    auto* model = new TableModel(std::move(grid).value(), view_);
+void TableWindow::tableOpened(int table) {
+    shown_ = table;
+    chooser_->setCurrentIndex(table);
+    findNote_.clear();
+    // The table's own order, as a new table comes.
     view_->setSortingEnabled(false);
     view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    QAbstractItemModel* old = view_->model();
-    view_->setModel(model);
-    delete old;
-    model_ = model;
-    shown_ = table;
-    if (view_->viewport()->isVisible())
-        model_->settleWhenIdle();
-    view_->setSortingEnabled(true);  // a click on a header sorts, and selects no column
-    // Columns as wide as the rows of a first screen need, within reason.
-    view_->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
-    view_->resizeColumnsToContents();
-    for (int c = 0; c < model_->columnCount(); ++c)
-        view_->setColumnWidth(c, std::min(view_->columnWidth(c), 320));
-    connect(model_, &TableModel::footChanged, this, &TableWindow::updateFoot);
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, &TableWindow::updateFoot);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &TableWindow::updateFoot);
-    findNote_.clear();
+    view_->setSortingEnabled(true);
+    // Until its rows come, each column as wide as its name.
+    sized_ = false;
+    userSized_.clear();
+    sizing_ = true;
+    const QFontMetrics metrics(view_->horizontalHeader()->font());
+    const int padding = 24;  // margins and the sort arrow
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const QString name = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        view_->setColumnWidth(
+            c, std::clamp(metrics.horizontalAdvance(name) + padding, kNarrowest, kWidest));
+    }
+    sizing_ = false;
     updateFoot();
-    return {};
+}
+
+void TableWindow::tableNotOpened(int, const QString& why) {
+    if (shown_ >= 0)
+        chooser_->setCurrentIndex(shown_);  // the table shown stays
+    findNote_ = why;
+    updateFoot();
+}
+
+// Columns as wide as the first rows that come need, each cell measured by
+// its first characters only, within reason; as wider numbers come, in a
+// column of any type, it widens, so that no number is ever cut.
+void TableWindow::sizeColumns(int first, int count) {
+    const QFontMetrics metrics(view_->font());
+    const int padding =
+        2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 6;
+    const int numberWidest = metrics.horizontalAdvance(QString(40, QLatin1Char('0'))) + padding;
+    sizing_ = true;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (userSized_.count(c))
+            continue;
+        const int rows = sized_ ? count : std::min(count, kRowsMeasured);
+        int widest = 0, widestNumber = 0;
+        for (int r = first; r < first + rows; ++r) {
+            const QString shown = model_->data(model_->index(r, c), Qt::DisplayRole).toString();
+            if (shown.size() <= 40 && isNumber(shown))
+                widestNumber = std::max(widestNumber, metrics.horizontalAdvance(shown));
+            else if (!sized_)
+                widest = std::max(widest, metrics.horizontalAdvance(shown.left(kCharsMeasured)));
+        }
+        const int now = view_->columnWidth(c);
+        int width = std::min(std::max(now, widest + padding), kWidest);
+        width = std::max(width, std::min(widestNumber + padding, numberWidest));
+        if (width != now)
+            view_->setColumnWidth(c, width);
+    }
+    sizing_ = false;
+    sized_ = true;
 }
 
 QString TableWindow::footText() const {
     return foot_->text();
 }
 
+// The whole line in the foot's tooltip, where the window is too narrow.
 void TableWindow::updateFoot() {
-    if (!model_)
-        return;
-    QString text = model_->footText();
+    QString line = model_->footText();
     if (!findNote_.isEmpty())
-        text += QStringLiteral(" \u00B7 ") + findNote_;
-    foot_->setText(text);
+        line += QStringLiteral(" \u00B7 ") + findNote_;
+    line = line.left(1000);
+    foot_->setText(line);
+    foot_->setToolTip(line);
 }
 
-QString TableWindow::selectedText() const {
-    const QItemSelection selection = view_->selectionModel()->selection();
-    if (selection.isEmpty())
-        return {};
-    // Rows and columns that hold a selected cell, as merged intervals.
-    std::vector<std::pair<int, int>> rows;
-    std::vector<int> columns;
+namespace {
+
+// The rows and columns that hold a selected cell: rows as merged
+// intervals, columns in order.
+void spanOf(const QItemSelection& selection, std::vector<std::pair<int, int>>& rows,
+            std::vector<int>& columns) {
     for (const QItemSelectionRange& range : selection) {
         rows.emplace_back(range.top(), range.bottom());
         for (int c = range.left(); c <= range.right(); ++c)
@@ -235,58 +320,67 @@ QString TableWindow::selectedText() const {
         else
             merged.push_back(r);
     }
-    QString text;
-    for (const auto& [top, bottom] : merged) {
+    rows = std::move(merged);
+}
+
+}  // namespace
+
+QString TableWindow::selectedText() const {
+    const QItemSelection selection = view_->selectionModel()->selection();
+    if (selection.isEmpty())
+        return {};
+    std::vector<std::pair<int, int>> rows;
+    std::vector<int> columns;
+    spanOf(selection, rows, columns);
+    QString out;
+    for (const auto& [top, bottom] : rows) {
         for (int row = top; row <= bottom; ++row) {
+            if (!model_->isRead(row))
+                return {};
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 if (i > 0)
-                    text += QLatin1Char('\t');
-                bool selected = false;
-                for (const QItemSelectionRange& range : selection)
-                    selected =
-                        selected || (range.top() <= row && row <= range.bottom() &&
-                                     range.left() <= columns[i] && columns[i] <= range.right());
-                if (selected)
-                    text += flattened(model_->cellText(row, columns[i]));
+                    out += QLatin1Char('\t');
+                if (selection.contains(model_->index(row, columns[i])))
+                    out += flattened(model_->cellText(row, columns[i]));
             }
-            text += QLatin1Char('\n');
+            out += QLatin1Char('\n');
         }
     }
-    return text;
+    return out;
 }
 
-void TableWindow::copySelection() const {
-    const QString text = selectedText();
-    if (!text.isEmpty())
-        QApplication::clipboard()->setText(text);
+void TableWindow::copySelection() {
+    const QItemSelection selection = view_->selectionModel()->selection();
+    if (selection.isEmpty())
+        return;
+    if (const QString now = selectedText(); !now.isEmpty()) {
+        QApplication::clipboard()->setText(now);
+        return;
+    }
+    // Rows not read yet: the worker reads them, every column of a row
+    // that holds a selected cell.
+    std::vector<std::pair<int, int>> rows;
+    std::vector<int> columns;
+    spanOf(selection, rows, columns);
+    model_->copy(rows, columns, [this, selection](int row, int column) {
+        return selection.contains(model_->index(row, column));
+    });
 }
 
-bool TableWindow::findNext(const QString& text) {
-    if (!model_ || text.isEmpty())
-        return false;
-    BusyCursor busy;
-    const int rows = model_->rowCount();
-    const int columns = model_->columnCount();
+void TableWindow::findNext(const QString& needle) {
+    if (needle.isEmpty() || !model_->isOpen() || model_->columnCount() == 0)
+        return;
     const QModelIndex current = view_->currentIndex();
-    const long long cells = static_cast<long long>(rows) * columns;
-    long long start = current.isValid()
-                          ? static_cast<long long>(current.row()) * columns + current.column() + 1
-                          : 0;
-    for (long long n = 0; n < cells; ++n) {
-        const long long at = (start + n) % cells;
-        const int row = static_cast<int>(at / columns), column = static_cast<int>(at % columns);
-        if (model_->cellText(row, column).contains(text, Qt::CaseInsensitive)) {
-            const QModelIndex found = model_->index(row, column);
-            view_->setCurrentIndex(found);
-            view_->scrollTo(found);
-            findNote_.clear();
-            updateFoot();
-            return true;
+    int row = 0, column = 0;
+    if (current.isValid()) {
+        row = current.row();
+        column = current.column() + 1;
+        if (column >= model_->columnCount()) {
+            column = 0;
+            ++row;
         }
     }
-    findNote_ = QString::fromStdString(fill(_("\u201C{1}\u201D not found"), {text.toStdString()}));
-    updateFoot();
-    return false;
+    model_->find(needle, row, column);
 }
 
 }  // namespace trovix::qt

@@ -10,6 +10,7 @@
 
 #include "app/table_view.h"
 #include "host/core/base/translate.h"
+#include "host/qt/table_model.h"
 #include "host/qt/table_window.h"
 #include "tests/qt/qt_window.h"
 #include "tests/support/guards.h"
@@ -68,6 +69,10 @@ TEST_F(TableAloneTest, ShowsTheTableNamedAsTheFileOrTheChooserNamesIt) {
         qt::TableWindow* w = open(c.table);
         ASSERT_TRUE(w);
         EXPECT_EQ(w->windowTitle(), QStringLiteral("C:\\SHOP.DB - Trovix"));
+        // The window reads on a thread of its own: the table comes as it opens.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return w->model()->isOpen() && w->view()->model()->rowCount() == c.rows;
+        })) << c.table.value_or("(none)");
         EXPECT_EQ(w->tableChooser()->currentIndex(), c.chosen) << c.table.value_or("(none)");
         EXPECT_EQ(w->view()->model()->rowCount(), c.rows) << c.table.value_or("(none)");
         delete window;

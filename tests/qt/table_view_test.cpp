@@ -72,7 +72,22 @@ protected:
         windows[0]->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(windows[0]));
         EXPECT_TRUE(waitUntil([&] { return windows[0]->model()->settled(); }));
+        EXPECT_TRUE(allRead(windows[0]));
         return windows[0];
+    }
+    // Every row of the table shown read (the view asks for the rows it
+    // shows; these ask for all).
+    static bool allRead(qt::TableWindow* w) {
+        return waitUntil([&] {
+            bool all = true;
+            for (int r = 0; r < w->model()->rowCount(); ++r)
+                all = !text(w, r, 0).isNull() && w->model()->isRead(r) && all;
+            return all;
+        });
+    }
+    // The column as it shows once the rows asked for have come.
+    static bool shows(qt::TableWindow* w, int column, const QStringList& expected) {
+        return waitUntil([&] { return columnTexts(w, column) == expected; });
     }
     static QString text(qt::TableWindow* w, int row, int column) {
         QAbstractItemModel* m = w->view()->model();
@@ -162,7 +177,8 @@ TEST_F(TableViewWindowTest, AHeaderClickSortsAndASecondReverses) {
     };
     for (const Step& s : steps) {
         clickHeader(w, s.section);
-        EXPECT_EQ(columnTexts(w, 0), s.names) << "after a click on " << s.section;
+        EXPECT_TRUE(shows(w, 0, s.names)) << "after a click on " << s.section << ": "
+                                          << columnTexts(w, 0).join(' ').toStdString();
         EXPECT_TRUE(w->view()->selectionModel()->selection().isEmpty())
             << "a click that sorts selects no column to copy";
     }
@@ -209,24 +225,29 @@ TEST_F(TableViewWindowTest, CtrlFFindsTextFromTheCurrentCellOn) {
     QTest::keyClick(w->view(), Qt::Key_F, Qt::ControlModifier);
     QLineEdit* find = w->findField();
     ASSERT_TRUE(waitUntil([&] { return find->isVisible() && find->hasFocus(); }));
+    auto becomes = [&](int row, int column) {
+        return waitUntil(
+            [&] { return w->view()->currentIndex() == w->view()->model()->index(row, column); });
+    };
     QTest::keyClicks(find, QStringLiteral("MÜL"));
     QTest::keyClick(find, Qt::Key_Return);
-    EXPECT_EQ(w->view()->currentIndex(), w->view()->model()->index(0, 0));
+    EXPECT_TRUE(becomes(0, 0));
 
     find->clear();
     QTest::keyClicks(find, QStringLiteral("an"));  // "and cake" in the memo, Ann, the memo again
     QTest::keyClick(find, Qt::Key_Return);
-    EXPECT_EQ(w->view()->currentIndex(), w->view()->model()->index(0, 3));
+    EXPECT_TRUE(becomes(0, 3));
     QTest::keyClick(find, Qt::Key_Return);
-    EXPECT_EQ(w->view()->currentIndex(), w->view()->model()->index(2, 0));
+    EXPECT_TRUE(becomes(2, 0));
     QTest::keyClick(find, Qt::Key_Return);
-    EXPECT_EQ(w->view()->currentIndex(), w->view()->model()->index(0, 3));
+    EXPECT_TRUE(becomes(0, 3));
 
     find->clear();
     QTest::keyClicks(find, QStringLiteral("zebra"));
     QTest::keyClick(find, Qt::Key_Return);
-    EXPECT_TRUE(w->footText().endsWith(QStringLiteral("\u201Czebra\u201D not found")))
-        << w->footText().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return w->footText().endsWith(QStringLiteral("\u201Czebra\u201D not found"));
+    })) << w->footText().toStdString();
     EXPECT_EQ(w->view()->currentIndex(), w->view()->model()->index(0, 3));
     QTest::keyClick(find, Qt::Key_Escape);
     EXPECT_FALSE(find->isVisible());
@@ -248,10 +269,11 @@ TEST_F(TableViewWindowTest, EveryTableAndViewOfAnSqliteFileCanBeChosen) {
     EXPECT_EQ(columnTexts(w, 0), QStringList({"tea", "cake"}));
     chooser->setFocus();
     QTest::keyClick(chooser, Qt::Key_Down);
-    EXPECT_EQ(columnTexts(w, 0), QStringList({"tea", "cake", "bun"}));
-    EXPECT_EQ(w->footText(), QStringLiteral("3 rows"));
+    EXPECT_TRUE(shows(w, 0, QStringList({"tea", "cake", "bun"})));
+    EXPECT_TRUE(waitUntil([&] { return w->footText() == QStringLiteral("3 rows"); }))
+        << w->footText().toStdString();
     QTest::keyClick(chooser, Qt::Key_Down);
-    EXPECT_EQ(columnTexts(w, 0), QStringList({"tea", "bun"}));
+    EXPECT_TRUE(shows(w, 0, QStringList({"tea", "bun"})));
 }
 
 // F5 reads the file again: a table another program changed shows as it is now.
@@ -264,8 +286,8 @@ TEST_F(TableViewWindowTest, F5ReadsTheTableAgain) {
     execute(dir / "LIVE.DB", "DELETE FROM t; INSERT INTO t VALUES ('new'), ('newer');");
     w->view()->setFocus();
     QTest::keyClick(w->view(), Qt::Key_F5);
+    EXPECT_TRUE(shows(w, 0, QStringList({"new", "newer"})));
     ASSERT_TRUE(waitUntil([&] { return w->model()->settled(); }));
-    EXPECT_EQ(columnTexts(w, 0), QStringList({"new", "newer"}));
     EXPECT_EQ(w->footText(), QStringLiteral("2 rows"));
 }
 
@@ -283,6 +305,8 @@ TEST_F(TableViewWindowTest, AChoiceThatCannotBeReadKeepsTheTableShown) {
     ASSERT_EQ(chooser->itemText(1), QStringLiteral("stale (view)"));
     chooser->setFocus();
     QTest::keyClick(chooser, Qt::Key_Down);
+    ASSERT_TRUE(waitUntil([&] { return w->footText().contains(QStringLiteral("no such table")); }))
+        << w->footText().toStdString();
     EXPECT_EQ(chooser->currentIndex(), 0);
     EXPECT_EQ(columnTexts(w, 0), QStringList({"here"}));
     EXPECT_TRUE(w->footText().contains(QStringLiteral("stale"))) << w->footText().toStdString();
@@ -308,15 +332,20 @@ TEST_F(TableViewWindowTest, TheModelStaysConsistentWhileTheCountSettles) {
     qt::TableModel model(std::move(grid).value());
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
+    ASSERT_TRUE(waitUntil([&] { return model.isOpen(); }));
     EXPECT_EQ(model.rowCount(), static_cast<int>(qt::TableModel::kRowsAtFirst))
         << "the view hears of the rest after its first paint";
-    EXPECT_EQ(model.data(model.index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("3"));
-    EXPECT_FALSE(model.grid().counted()) << "the rest was read before the first rows";
+    EXPECT_TRUE(waitUntil([&] {
+        return model.data(model.index(3, 0), Qt::DisplayRole).toString() == QStringLiteral("3");
+    }));
+    EXPECT_FALSE(model.counted()) << "the rest was read before the first rows";
     model.settleWhenIdle();
     ASSERT_TRUE(waitUntil([&] { return model.settled(); }));
     EXPECT_EQ(model.rowCount(), 40000 - 20);
-    EXPECT_EQ(model.data(model.index(model.rowCount() - 1, 0), Qt::DisplayRole).toString(),
-              QStringLiteral("39999"));
+    EXPECT_TRUE(waitUntil([&] {
+        return model.data(model.index(model.rowCount() - 1, 0), Qt::DisplayRole).toString() ==
+               QStringLiteral("39999");
+    }));
     EXPECT_EQ(model.footText(),
               QStringLiteral("%1 rows \u00B7 20 deleted records hidden \u00B7 dBASE III, CP437")
                   .arg(QLocale().toString(39980)));
@@ -339,16 +368,21 @@ TEST_F(TableViewWindowTest, AViewGrowsToItsCountAndAPauseFreesTheFile) {
     qt::TableModel model(std::move(grid).value());
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
-    EXPECT_FALSE(model.grid().counted()) << "the view was read whole before its first rows";
-    EXPECT_EQ(model.data(model.index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("8"));
+    ASSERT_TRUE(waitUntil([&] { return model.isOpen(); }));
+    EXPECT_FALSE(model.counted()) << "the view was read whole before its first rows";
+    auto shows = [&](int row, const char* value) {
+        return waitUntil([&] {
+            return model.data(model.index(row, 0), Qt::DisplayRole).toString() ==
+                   QLatin1String(value);
+        });
+    };
+    EXPECT_TRUE(shows(3, "8"));
     model.settleWhenIdle();
     ASSERT_TRUE(waitUntil([&] { return model.settled(); }));
     EXPECT_EQ(model.rowCount(), 30000);
     EXPECT_EQ(model.footText(), QStringLiteral("%1 rows").arg(QLocale().toString(30000)));
-    EXPECT_EQ(model.data(model.index(20000, 0), Qt::DisplayRole).toString(),
-              QStringLiteral("40002"));
-    EXPECT_EQ(model.data(model.index(20200, 0), Qt::DisplayRole).toString(),
-              QStringLiteral("40402"));
+    EXPECT_TRUE(shows(20000, "40002"));
+    EXPECT_TRUE(shows(20200, "40402"));
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
     EXPECT_TRUE(waitUntil([&] {

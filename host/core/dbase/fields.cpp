@@ -8,15 +8,13 @@
 #include "host/core/base/translate.h"
 #include "host/core/dbase/bytes.h"
 #include "host/core/dbase/file.h"
+#include "host/core/grid/cells.h"
 
 namespace trovix {
 
 using namespace detail;
 
 namespace {
-
-// A memo beyond this is shown cut off; a cell is no place for more.
-constexpr std::uint64_t kMemoCap = 64 * 1024;
 
 // Days since the Julian epoch to YYYY-MM-DD (the proleptic Gregorian calendar).
 std::string julianDate(std::int64_t jd) {
@@ -36,7 +34,10 @@ std::string julianDate(std::int64_t jd) {
 
 }  // namespace
 
-std::string DbaseFile::memoText(std::string_view reference, bool binaryReference) const {
+// A memo is read up to `limit` bytes; `whole` gets its length as stored
+// where its layout keeps one.
+std::string DbaseFile::memoText(std::string_view reference, bool binaryReference, std::size_t limit,
+                                std::uint64_t* whole) const {
     std::uint64_t block = 0;
     if (binaryReference) {
         if (reference.size() != 4)
@@ -73,29 +74,64 @@ std::string DbaseFile::memoText(std::string_view reference, bool binaryReference
         terminated = true;
         length = memoSize_ - at;
     }
-    length = std::min<std::uint64_t>({length, memoSize_ - std::min(start, memoSize_), kMemoCap});
+    length = std::min<std::uint64_t>(length, memoSize_ - std::min(start, memoSize_));
     std::string bytes, piece;
+    std::string text;
     if (!terminated) {
-        if (!readAt(memo_.get(), start, static_cast<std::size_t>(length), bytes))
+        if (whole)
+            *whole = length;
+        if (!readAt(memo_.get(), start,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(length, limit)), bytes))
             return {};
-        return decoder_->toUtf8(trimRight(bytes));
+        text = decoder_->toUtf8(trimRight(bytes));
+        cutText(text, limit);
+        return text;
     }
-    // Most memos are short: read a block at a time up to the end mark.
-    while (bytes.size() < length) {
+    // Most memos are short: read a block at a time up to the end mark, or
+    // one byte past the bound, which says it was cut.
+    bool ended = false;
+    while (bytes.size() <= limit && bytes.size() < length) {
         const std::size_t step = std::min<std::uint64_t>(4096, length - bytes.size());
         if (!readAt(memo_.get(), start + bytes.size(), step, piece) || piece.empty())
             break;
         const std::size_t end = piece.find('\x1A');
         bytes.append(piece, 0, end);
-        if (end != std::string::npos)
+        if (end != std::string::npos) {
+            ended = true;
             break;
+        }
     }
-    return decoder_->toUtf8(trimRight(bytes));
+    ended = ended || bytes.size() >= length;
+    if (whole)
+        *whole = ended ? bytes.size() : 0;
+    const bool cut = bytes.size() > limit;
+    if (cut)
+        bytes.resize(limit);
+    text = decoder_->toUtf8(cut ? bytes : std::string(trimRight(bytes)));
+    cutText(text, limit);
+    return text;
 }
 
-std::string DbaseFile::cell(std::string_view record, std::size_t index) const {
+std::string DbaseFile::cell(std::string_view record, std::size_t index, std::size_t limit,
+                            std::uint64_t* whole) const {
+    if (whole)
+        *whole = 0;
     if (index >= fields_.size())
         return {};
+    if (fields_[index].type == 'M') {
+        const DbaseField& f = fields_[index];
+        if (std::uint64_t{f.offset} + f.length > record.size())
+            return {};
+        return memoText(record.substr(f.offset, f.length), f.length == 4, limit, whole);
+    }
+    std::string text = fieldText(record, index);
+    if (whole)
+        *whole = text.size();
+    cutText(text, limit);
+    return text;
+}
+
+std::string DbaseFile::fieldText(std::string_view record, std::size_t index) const {
     const DbaseField& f = fields_[index];
     if (std::uint64_t{f.offset} + f.length > record.size())
         return {};
@@ -162,8 +198,6 @@ std::string DbaseFile::cell(std::string_view record, std::size_t index) const {
         case 'P':
             return trimBoth(raw).empty() || (f.length == 4 && le32(u) == 0) ? ""
                                                                             : _("(binary data)");
-        case 'M':
-            return memoText(raw, f.length == 4);
         default:
             break;
     }

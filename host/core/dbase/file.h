@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/core/text/codepage.h"
-#include "host/core/grid/grid.h"
 #include "host/core/base/result.h"
+#include "host/core/grid/grid.h"
+#include "host/core/text/codepage.h"
 
 namespace trovix {
 
@@ -58,6 +58,7 @@ public:
                                                    const std::string& subject);
 
     std::string kind() const;  // "dBASE III", "FoxPro"...
+    const std::string& subject() const { return subject_; }
     const std::vector<DbaseField>& fields() const { return fields_; }
     std::uint32_t recordCount() const { return records_; }
     std::uint32_t recordLength() const { return recordLength_; }
@@ -65,25 +66,41 @@ public:
     bool hasMemoFields() const;
     bool hasMemoFile() const { return memo_.get() >= 0; }
 
-    // Records [first, first + count) one after the other into `out`; fewer
-    // when the file has been cut short since it was opened.
+    // Records [first, first + count) one after the other into `out`; an
+    // Error when the file no longer holds them all (cut short since it was
+    // opened), never fewer records.
     Status readRecords(std::uint32_t first, std::uint32_t count, std::string& out) const;
     static bool isDeleted(std::string_view record) { return !record.empty() && record[0] == '*'; }
     // The text of one field of a record read above, in UTF-8: dates as
-    // YYYY-MM-DD, logicals as T or F, memo fields as their memo's text.
-    std::string cell(std::string_view record, std::size_t field) const;
+    // YYYY-MM-DD, logicals as T or F, memo fields as their memo's text. At
+    // most `limit` bytes of whole characters; `whole`, if given, gets the
+    // whole length in bytes (of a memo: as stored; 0 when not known).
+    std::string cell(std::string_view record, std::size_t field, std::size_t limit = kCellLimit,
+                     std::uint64_t* whole = nullptr) const;
+    static constexpr std::size_t kCellLimit = 64 * 1024;
     static std::string typeText(const DbaseField& field, bool visualFoxPro);
     static CellKind kindOf(const DbaseField& field, bool visualFoxPro);
     bool visualFoxPro() const;
 
 private:
     DbaseFile() = default;
-    std::string memoText(std::string_view reference, bool binaryReference) const;
+    // The steps of open(), each checking what it reads against the file.
+    Status readHeader(int dbf, const std::optional<std::string>& cpgText);
+    Status chooseCodePage(const std::optional<std::string>& cpgText, unsigned char driver);
+    Status readFields(int dbf);
+    Status readFieldDescriptors(const std::string& descriptors, bool wideCharacter);
+    void openMemo(FileHandle memo);
+    Error notSound(const std::string& why) const;
+
+    std::string fieldText(std::string_view record, std::size_t field) const;
+    std::string memoText(std::string_view reference, bool binaryReference, std::size_t limit,
+                         std::uint64_t* whole) const;
 
     FileHandle file_, memo_;
     std::string subject_;
     unsigned char version_ = 0;
     std::uint32_t records_ = 0, headerLength_ = 0, recordLength_ = 0;
+    std::uint64_t size_ = 0;  // of the file when opened
     std::uint64_t memoSize_ = 0;
     std::uint32_t memoBlock_ = 512;
     bool foxMemo_ = false;  // .FPT layout, else .DBT

@@ -10,13 +10,22 @@ namespace trovix::detail {
 
 namespace {
 
+constexpr const char* kReadOp = N_("Cannot read table");
 // Deletion flags are read this many bytes of records at a time.
 constexpr std::size_t kScanBytes = 1 << 20;
+// Chunks whose live records are kept in memory for finding rows.
+constexpr std::size_t kChunksKept = 4;
 
 class DbaseGrid : public Grid {
 public:
-    DbaseGrid(std::unique_ptr<DbaseFile> file, std::string memoNote)
-        : file_(std::move(file)), memoNote_(std::move(memoNote)) {
+    DbaseGrid(std::unique_ptr<DbaseFile> file, std::string memoNote, const ReadLimits& limits,
+              std::shared_ptr<const StopSignal*> stop)
+        : file_(std::move(file)),
+          memoNote_(std::move(memoNote)),
+          limits_(limits),
+          stop_(std::move(stop)),
+          chunk_(static_cast<std::uint32_t>(
+              std::max<std::size_t>(1, kScanBytes / file_->recordLength()))) {
         const auto& fields = file_->fields();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (fields[i].system)
@@ -34,53 +43,65 @@ public:
     bool counted() const override { return scanned_ >= count_; }
     void countMore() override { scan(); }
 
-    Result<std::vector<GridRow>> rows(std::size_t first, std::size_t count) override {
-        std::vector<GridRow> out;
-        if (first >= rowCount())
-            return out;
-        count = std::min(count, rowCount() - first);
+    Result<GridBlock> read(std::size_t first, std::size_t count, std::size_t bytes) override {
+        GridBlock block;
+        block.first = first;
         // Records of one run of rows lie one after the other unless sorted;
-        // each such run is one read.
-        std::string bytes;
+        // each such run is one read, of no more records than the bytes allow.
+        const std::size_t length = file_->recordLength();
+        const std::size_t most = std::max<std::size_t>(1, bytes / length);
+        std::string records;
         std::size_t row = first;
-        while (row < first + count) {
+        while (row < first + count && (block.rows.empty() || block.bytes < bytes)) {
+            if (stopped())
+                return stoppedError();
             const std::uint32_t record = recordOf(row);
+            if (!scanError_.empty() && row >= rowCount())
+                return Error{kReadOp, file_->subject(), scanError_};
             if (row >= rowCount())
-                break;  // the scan found the table shorter
+                break;
             std::size_t run = 1;
-            while (row + run < first + count && row + run < rowCount() &&
+            while (run < most && row + run < first + count && row + run < rowCount() &&
                    recordOf(row + run) == record + run)
                 ++run;
-            Status read = file_->readRecords(record, static_cast<std::uint32_t>(run), bytes);
+            Status read = file_->readRecords(record, static_cast<std::uint32_t>(run), records);
             if (!read)
                 return read.error();
-            const std::size_t length = file_->recordLength();
-            for (std::size_t i = 0; i < run && (i + 1) * length <= bytes.size(); ++i)
-                out.push_back(rowOf(std::string_view(bytes).substr(i * length, length)));
-            if (bytes.size() < run * length)
-                break;  // cut short since it was opened
+            for (std::size_t i = 0; i < run && (i + 1) * length <= records.size() &&
+                                    (block.rows.empty() || block.bytes < bytes);
+                 ++i)
+                addRow(block, std::string_view(records).substr(i * length, length));
             row += run;
         }
-        return out;
+        return block;
     }
 
+    int sortColumn() const override { return sortedBy_; }
     Status sortBy(int column, bool descending) override {
         if (column < 0 || static_cast<std::size_t>(column) >= shown_.size()) {
             order_.clear();
+            sortedBy_ = -1;
             return {};
         }
-        while (!counted())
+        while (!counted()) {
+            if (stopped())
+                return stoppedError();
             scan();
+        }
+        if (!scanError_.empty())
+            return Error{kReadOp, file_->subject(), scanError_};
+        if (rowCount() * (sizeof(std::uint32_t) * 3 + 24) > limits_.sortBytes)
+            return tooLargeToSort();
         SortKeys keys;
         std::vector<std::uint32_t> records;
         keys.reserve(rowCount());
         records.reserve(rowCount());
         const std::size_t length = file_->recordLength();
-        const std::uint32_t step =
-            static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBytes / length));
         std::string bytes;
-        for (std::uint32_t at = 0; at < count_; at += step) {
-            Status read = file_->readRecords(at, step, bytes);
+        for (std::uint32_t at = 0; at < count_; at += chunk_) {
+            if (stopped())
+                return stoppedError();
+            Status read = file_->readRecords(at, chunk_, bytes);
             if (!read)
                 return read;
             for (std::size_t i = 0; (i + 1) * length <= bytes.size(); ++i) {
@@ -88,13 +109,18 @@ public:
                 if (DbaseFile::isDeleted(record))
                     continue;
                 records.push_back(at + static_cast<std::uint32_t>(i));
-                keys.add(file_->cell(record, shown_[static_cast<std::size_t>(column)]));
+                keys.add(
+                    file_->cell(record, shown_[static_cast<std::size_t>(column)], kSortTextBytes));
             }
+            if (keys.bytes() + records.capacity() * sizeof(std::uint32_t) > limits_.sortBytes)
+                return tooLargeToSort();
         }
         const auto order = keys.order(descending);
-        order_.resize(order.size());
+        std::vector<std::uint32_t> sorted(order.size());
         for (std::size_t i = 0; i < order.size(); ++i)
-            order_[i] = records[order[i]];
+            sorted[i] = records[order[i]];
+        order_ = std::move(sorted);
+        sortedBy_ = column;
         return {};
     }
 
@@ -104,95 +130,165 @@ public:
         out.push_back(file_->kind() + ", " + file_->codePage());
         if (!memoNote_.empty())
             out.push_back(memoNote_);
+        if (!scanError_.empty())
+            out.push_back(scanError_);
         return out;
     }
 
 private:
-    GridRow rowOf(std::string_view record) const {
-        GridRow row;
-        row.reserve(shown_.size());
-        for (std::size_t field : shown_)
-            row.push_back(file_->cell(record, field));
-        return row;
+    bool stopped() const { return *stop_ && (*stop_)->raised(); }
+    Error stoppedError() const { return Error{kReadOp, file_->subject(), _("stopped")}; }
+    Error tooLargeToSort() const {
+        return Error{N_("Cannot sort table"), file_->subject(),
+                     fill(_("it holds too many rows to sort in {1} MB"),
+                          {std::to_string(limits_.sortBytes >> 20)})};
     }
 
-    // The record shown as `row`, the flags read as far as needed.
+    void addRow(GridBlock& block, std::string_view record) const {
+        GridRow& row = block.rows.emplace_back();
+        row.reserve(shown_.size());
+        const auto at = static_cast<std::uint32_t>(block.rows.size() - 1);
+        for (std::size_t c = 0; c < shown_.size(); ++c) {
+            std::uint64_t whole = 0;
+            row.push_back(file_->cell(record, shown_[c], limits_.cellBytes, &whole));
+            if (whole != row.back().size())
+                block.cuts.push_back({at, static_cast<std::uint32_t>(c), whole});
+            block.bytes += row.back().size();
+        }
+    }
+
+    // The record shown as `row`, the flags read as far as needed. Past the
+    // first deleted record a row is found by the live records counted
+    // before each chunk, then among the live records of its chunk.
     std::uint32_t recordOf(std::size_t row) {
         if (!order_.empty())
             return row < order_.size() ? order_[row] : 0;
         while (!counted() && scanned_ - deleted_ <= row)
             scan();
-        if (!sawDeleted_)
+        if (deleted_ == 0 || row >= rowCount())
             return static_cast<std::uint32_t>(row);
-        return row < live_.size() ? live_[row] : 0;
+        const auto after = std::upper_bound(liveBefore_.begin(), liveBefore_.end(), row);
+        const std::size_t chunk = static_cast<std::size_t>(after - liveBefore_.begin()) - 1;
+        const std::vector<std::uint32_t>& live = liveOf(chunk);
+        const std::size_t at = row - liveBefore_[chunk];
+        return at < live.size() ? live[at] : 0;
     }
 
+    // The live records of one chunk, read again when not kept.
+    const std::vector<std::uint32_t>& liveOf(std::size_t chunk) {
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if (it->first == chunk) {
+                std::rotate(kept_.begin(), it, it + 1);
+                return kept_.front().second;
+            }
+        }
+        std::vector<std::uint32_t> live;
+        std::string bytes;
+        const auto start = static_cast<std::uint32_t>(chunk * chunk_);
+        if (file_->readRecords(start, chunk_, bytes))
+            live = liveIn(start, bytes);
+        return keep(chunk, std::move(live));
+    }
+
+    std::vector<std::uint32_t> liveIn(std::uint32_t start, const std::string& bytes) const {
+        std::vector<std::uint32_t> live;
+        const std::size_t length = file_->recordLength();
+        for (std::size_t i = 0; (i + 1) * length <= bytes.size(); ++i)
+            if (!DbaseFile::isDeleted(std::string_view(bytes).substr(i * length, 1)))
+                live.push_back(start + static_cast<std::uint32_t>(i));
+        return live;
+    }
+
+    const std::vector<std::uint32_t>& keep(std::size_t chunk, std::vector<std::uint32_t> live) {
+        if (kept_.size() >= kChunksKept)
+            kept_.pop_back();
+        kept_.insert(kept_.begin(), {chunk, std::move(live)});
+        return kept_.front().second;
+    }
+
+    // The flags of the next chunk. A file cut short since it was opened
+    // ends the count where it ends, and says so.
     void scan() {
         if (counted())
             return;
-        const std::size_t length = file_->recordLength();
-        const auto step = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBytes / length));
         std::string bytes;
-        Status read = file_->readRecords(scanned_, step, bytes);
-        const std::size_t got = read ? bytes.size() / length : 0;
-        if (got == 0) {
-            count_ = scanned_;  // the file ends here now
+        Status read = file_->readRecords(scanned_, chunk_, bytes);
+        if (!read) {
+            scanError_ = read.error().reason;
+            count_ = scanned_;
             return;
         }
-        for (std::size_t i = 0; i < got; ++i) {
-            const std::uint32_t record = scanned_ + static_cast<std::uint32_t>(i);
-            if (DbaseFile::isDeleted(std::string_view(bytes).substr(i * length, 1))) {
-                if (!sawDeleted_) {
-                    sawDeleted_ = true;
-                    live_.resize(record);
-                    for (std::uint32_t r = 0; r < record; ++r)
-                        live_[r] = r;
-                }
-                ++deleted_;
-            } else if (sawDeleted_) {
-                live_.push_back(record);
-            }
+        const std::size_t length = file_->recordLength();
+        const auto got = static_cast<std::uint32_t>(bytes.size() / length);
+        if (got == 0) {
+            count_ = scanned_;  // no further record: the count ends here
+            return;
         }
-        scanned_ += static_cast<std::uint32_t>(got);
+        liveBefore_.push_back(scanned_ - deleted_);
+        std::uint32_t dead = 0;
+        for (std::size_t i = 0; i < got; ++i)
+            dead += DbaseFile::isDeleted(std::string_view(bytes).substr(i * length, 1));
+        if (dead > 0)
+            keep(liveBefore_.size() - 1, liveIn(scanned_, bytes));
+        deleted_ += dead;
+        scanned_ += got;
     }
 
     std::unique_ptr<DbaseFile> file_;
     std::string memoNote_;
+    ReadLimits limits_;
+    std::shared_ptr<const StopSignal*> stop_;
     std::vector<GridColumn> columns_;
     std::vector<std::size_t> shown_;  // field of each column
+    const std::uint32_t chunk_;       // records scanned at a time
     std::uint32_t count_ = 0;         // records, as far as the file holds them
     std::uint32_t scanned_ = 0, deleted_ = 0;
-    bool sawDeleted_ = false;
-    std::vector<std::uint32_t> live_;   // live records among those scanned, once one was deleted
+    std::string scanError_;                // why the count ended short of the header's
+    std::vector<std::size_t> liveBefore_;  // live records before each chunk scanned
+    std::vector<std::pair<std::size_t, std::vector<std::uint32_t>>> kept_;  // recent chunks first
     std::vector<std::uint32_t> order_;  // records in sorted order, when sorted
+    int sortedBy_ = -1;
 };
 
 class DbaseDocument : public TableDocument {
 public:
-    DbaseDocument(std::unique_ptr<DbaseFile> file, std::string name, std::string memoNote)
+    DbaseDocument(std::unique_ptr<DbaseFile> file, std::string name, std::string memoNote,
+                  DocumentOrigin origin)
         : file_(std::move(file)),
           names_{std::move(name)},
           memoNote_(std::move(memoNote)),
-          kind_(file_->kind()) {}
+          kind_(file_->kind()),
+          origin_(std::move(origin)),
+          stop_(std::make_shared<const StopSignal*>(nullptr)) {}
     std::string kind() const override { return kind_; }
     const std::vector<std::string>& tableNames() const override { return names_; }
     Result<std::unique_ptr<Grid>> open(std::size_t table) override {
         if (table != 0 || !file_)
             return Error{N_("Cannot open table"), names_[0], _("it is open already")};
-        return std::unique_ptr<Grid>(new DbaseGrid(std::move(file_), memoNote_));
+        return std::unique_ptr<Grid>(
+            new DbaseGrid(std::move(file_), memoNote_, origin_.limits, stop_));
+    }
+    void watch(const StopSignal* stop) override { *stop_ = stop; }
+    Result<std::unique_ptr<TableDocument>> openAgain() const override {
+        if (origin_.hostPath.empty())
+            return TableDocument::openAgain();
+        return openTableDocument(origin_.hostPath, origin_.subject, origin_.limits);
     }
 
 private:
     std::unique_ptr<DbaseFile> file_;
     std::vector<std::string> names_;
     std::string memoNote_, kind_;
+    DocumentOrigin origin_;
+    std::shared_ptr<const StopSignal*> stop_;
 };
 
 }  // namespace
 
 std::unique_ptr<TableDocument> dbaseDocument(std::unique_ptr<DbaseFile> file, std::string name,
-                                             std::string memoNote) {
-    return std::make_unique<DbaseDocument>(std::move(file), std::move(name), std::move(memoNote));
+                                             std::string memoNote, const DocumentOrigin& origin) {
+    return std::make_unique<DbaseDocument>(std::move(file), std::move(name), std::move(memoNote),
+                                           origin);
 }
 
 }  // namespace trovix::detail

@@ -1,8 +1,11 @@
 // Telling an SQLite file from a dBASE file by its first bytes, and finding
-// a dBASE file's memo and code page files beside it.
+// a dBASE file's memo and code page files beside it; and the bound on
+// SQLite's memory in a process of the table view's own.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 
@@ -51,9 +54,10 @@ std::string sibling(const std::string& path, const std::string& ext) {
     return found ? dir + "/" + *found : "";
 }
 
-Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::string& path,
-                                                 const std::string& first,
-                                                 const std::string& subject) {
+Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::string& first,
+                                                 const detail::DocumentOrigin& origin) {
+    const std::string& path = origin.hostPath;
+    const std::string& subject = origin.subject;
     const auto version = static_cast<unsigned char>(first[0]);
     const bool fox =
         version == 0xF5 || version == 0xFB || version == 0x30 || version == 0x31 || version == 0x32;
@@ -84,10 +88,16 @@ Result<std::unique_ptr<TableDocument>> openDbase(FileHandle fd, const std::strin
     std::string name = lastName(path);
     if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
         name.resize(dot);
-    return detail::dbaseDocument(std::move(file).value(), name, note);
+    return detail::dbaseDocument(std::move(file).value(), name, note, origin);
 }
 
 }  // namespace
+
+void limitSqliteMemory(const ReadLimits& limits) {
+    const sqlite3_int64 heap = sqlite3_hard_heap_limit64(-1);
+    if (limits.sqliteHeap > 0 && (heap == 0 || heap > limits.sqliteHeap))
+        sqlite3_hard_heap_limit64(limits.sqliteHeap);
+}
 
 std::string viewName(const std::string& view) {
     // TRANSLATORS: {1} is the name of a view of an SQLite file.
@@ -95,7 +105,9 @@ std::string viewName(const std::string& view) {
 }
 
 Result<std::unique_ptr<TableDocument>> openTableDocument(const std::string& hostPath,
-                                                         const std::string& subject) {
+                                                         const std::string& subject,
+                                                         const ReadLimits& limits) {
+    const detail::DocumentOrigin origin{hostPath, subject, limits};
     auto fd = openRegular(hostPath, subject);
     if (!fd)
         return fd.error();
@@ -120,10 +132,10 @@ Result<std::unique_ptr<TableDocument>> openTableDocument(const std::string& host
             return Error{kOpenOp, subject,
                          fill(_("not a readable SQLite file: cut short, {1} of its {2} bytes"),
                               {std::to_string(st.st_size), std::to_string(header->size())})};
-        return detail::sqliteDocument(hostPath, subject, wal);
+        return detail::sqliteDocument(origin, wal);
     }
     if (looksLikeDbase(first))
-        return openDbase(std::move(fd).value(), hostPath, first, subject);
+        return openDbase(std::move(fd).value(), first, origin);
     return Error{kOpenOp, subject, _("neither an SQLite nor a dBASE table")};
 }
 

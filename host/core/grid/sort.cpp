@@ -5,6 +5,7 @@
 #include <charconv>
 #include <numeric>
 
+#include "host/core/grid/cells.h"
 #include "host/core/text/text.h"
 #include "host/core/text/unicode.h"
 
@@ -42,6 +43,7 @@ bool parseNumber(std::string_view text, double& out) {
 }
 
 SortKey sortKeyOf(std::string_view value) {
+    value = value.substr(0, wholeCharacters(value, kSortTextBytes));
     SortKey key;
     if (trimmed(value).empty())
         return key;
@@ -55,6 +57,7 @@ SortKey sortKeyOf(std::string_view value) {
 }
 
 void SortKeys::add(std::string_view value) {
+    value = value.substr(0, wholeCharacters(value, kSortTextBytes));
     Key key{0, 0, static_cast<std::uint32_t>(texts_.size()), 0};
     if (!trimmed(value).empty()) {
         if (parseNumber(value, key.number)) {

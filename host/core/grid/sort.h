@@ -1,6 +1,7 @@
 // How the table view orders a column: empty values first, then numbers by
 // value, then text in the user's collation (case after letters and
-// accents); ties keep the table's order.
+// accents); ties keep the table's order. A value is ordered by its first
+// kSortTextBytes: values alike that far tie.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include "host/core/grid/grid.h"
 
 namespace trovix::detail {
+
+constexpr std::size_t kSortTextBytes = 1024;
 
 struct SortKey {
     std::uint8_t rank = 0;  // 0 empty, 1 number, 2 text
@@ -31,6 +34,8 @@ public:
     void reserve(std::size_t values) { keys_.reserve(values); }
     void add(std::string_view value);
     std::size_t size() const { return keys_.size(); }
+    // What the keys hold, and what order() will take beside them.
+    std::size_t bytes() const { return keys_.capacity() * sizeof(Key) + texts_.capacity(); }
     // Positions 0..size()-1 in key order, stable; descending keeps ties in
     // table order too.
     std::vector<std::uint32_t> order(bool descending) const;
