@@ -41,7 +41,8 @@ void cellFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     out[0] = type == SQLITE_BLOB ? 'b' : 't';
     for (int i = 0; i < 8; ++i)
         out[1 + static_cast<std::size_t>(i)] = static_cast<char>((whole >> (8 * i)) & 0xFF);
-    std::memcpy(out.data() + kHead, text.data(), kept);
+    if (kept != 0)  // a blob keeps no text, and its view has no data to copy from
+        std::memcpy(out.data() + kHead, text.data(), kept);
     sqlite3_result_blob(context, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
