@@ -11,13 +11,14 @@
 #include <optional>
 #include <string>
 
+#include "host/core/base/translate.h"
 #include "host/core/grid/grid.h"
 #include "host/core/tables/sqlite_db.h"
 
 namespace trovix::detail {
 
-constexpr const char* kOpenOp = "Cannot open table";
-constexpr const char* kReadOp = "Cannot read table";
+constexpr const char* kOpenOp = N_("Cannot open table");
+constexpr const char* kReadOp = N_("Cannot read table");
 
 // What tells a change of the file while no lock of SQLite's does: its
 // identity, size and times, SQLite's change counter in its header, and the
