@@ -15,20 +15,7 @@ namespace trovix::detail {
 namespace {
 
 std::string uriOf(const std::string& path, const std::string& query) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
-                           c == '~';
-        if (plain) {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
+    const std::string uri = fileUri(path);
     return uri + "?mode=ro&vfs=" + readOnlyVfs() + query;
 }
 

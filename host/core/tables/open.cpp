@@ -119,20 +119,7 @@ Result<Db> openDb(const std::string& path, const std::string& subject, int flags
 // roll that journal back, which writes the file.
 bool standsAsOurTable(const std::string& path, const std::string& subject,
                       const std::string& table) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
-                           c == '~';
-        if (plain) {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
+    const std::string uri = fileUri(path);
     auto db = openDb(uri + "?mode=ro&immutable=1", subject, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     if (!db)
         return false;

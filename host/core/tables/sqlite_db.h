@@ -26,6 +26,26 @@ struct ResetOnExit {
     ~ResetOnExit() { sqlite3_reset(s); }
 };
 
+// A host path as an SQLite URI ("file:" and the path, every byte but the
+// plain ones percent-encoded), to which the caller adds its query.
+inline std::string fileUri(std::string_view path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
 inline std::string quoteId(std::string_view name) {
     std::string out = "\"";
     for (char c : name) {
