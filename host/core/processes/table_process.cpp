@@ -58,8 +58,9 @@ std::size_t outOfMemoryLength = 0;
 }
 
 // Private writable memory in use now (heap, anonymous mappings, stacks), in
-// bytes: what RLIMIT_DATA counts.
-std::size_t dataInUse() {
+// bytes: what RLIMIT_DATA counts. Unused in a sanitizer build, which sets
+// no memory limit.
+[[maybe_unused]] std::size_t dataInUse() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmData:", 0) == 0)
