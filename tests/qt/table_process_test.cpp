@@ -10,19 +10,12 @@
 #include <QTest>
 #include <chrono>
 
+#include "host/core/processes/table_process.h"
 #include "host/qt/event_loop.h"
 #include "tests/qt/qt_window.h"
 #include "tests/support/dbase_fixture.h"
 #include "tests/support/sql_file.h"
 #include "tests/support/tempdir.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TROVIX_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TROVIX_SANITIZED 1
-#endif
-#endif
 
 namespace trovix::testing {
 namespace {
@@ -128,7 +121,8 @@ TEST_F(TableProcessTest, AHostileFileEndsOnlyItsViewAndTheStatusLineSaysWhy) {
               "time");
     host.tableLimits = TableLimits{};
 
-#if !defined(TROVIX_SANITIZED)  // a sanitizer build keeps no memory limit
+    if (!kTableMemoryLimited)  // a sanitizer build keeps no memory limit
+        return;
     window.showStatus("");
     execute(dir / "CELLS.DB",
             "CREATE VIEW v AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
@@ -141,7 +135,6 @@ TEST_F(TableProcessTest, AHostileFileEndsOnlyItsViewAndTheStatusLineSaysWhy) {
         EXPECT_EQ(cells.status,
                   "The table view of C:\\CELLS.DB stopped: it needed more than 256 MB");
     }
-#endif
 }
 
 TEST_F(TableProcessTest, AFileThatIsNoTableIsNamedOnTheStatusLine) {

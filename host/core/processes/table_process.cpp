@@ -15,14 +15,6 @@
 
 #include "host/core/base/translate.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TROVIX_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TROVIX_SANITIZED 1
-#endif
-#endif
-
 namespace trovix {
 
 namespace {
@@ -58,9 +50,8 @@ std::size_t outOfMemoryLength = 0;
 }
 
 // Private writable memory in use now (heap, anonymous mappings, stacks), in
-// bytes: what RLIMIT_DATA counts. Unused in a sanitizer build, which sets
-// no memory limit.
-[[maybe_unused]] std::size_t dataInUse() {
+// bytes: what RLIMIT_DATA counts.
+std::size_t dataInUse() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmData:", 0) == 0)
@@ -156,14 +147,14 @@ Status applyTableLimits(const TableLimits& limits) {
     std::memcpy(outOfMemoryLine, line.data(), outOfMemoryLength);
     std::set_new_handler(outOfMemory);
     std::set_terminate(terminated);
-#if !defined(TROVIX_SANITIZED)
+    if (!kTableMemoryLimited)
+        return {};
     // RLIMIT_DATA counts what the view allocates (heap, anonymous mappings,
     // thread stacks) and not the libraries and fonts mapped from files, as
     // RLIMIT_AS would.
     const auto memory = static_cast<rlim_t>(dataInUse() + limits.memoryBytes);
     if (Status s = lower(RLIMIT_DATA, memory, RLIM_INFINITY, N_("memory")); !s)
         return s;
-#endif
     return {};
 }
 

@@ -42,6 +42,20 @@ TableLimits readTableLimits(const char* value);
 // A sanitizer build keeps no memory limit: its shadow memory is counted.
 Status applyTableLimits(const TableLimits& limits);
 
+// Whether applyTableLimits bounds memory: AddressSanitizer's shadow memory
+// would count against the limit, so its builds set none.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kTableMemoryLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kTableMemoryLimited = false;
+#else
+inline constexpr bool kTableMemoryLimited = true;
+#endif
+#else
+inline constexpr bool kTableMemoryLimited = true;
+#endif
+
 // What the status line says of a table view's end, for the file `dosPath`:
 // nothing for a window closed; the process's own line for a file that is
 // no table; else why it stopped, e.g. "The table view of C:\BIG.DB

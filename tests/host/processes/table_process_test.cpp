@@ -14,14 +14,6 @@
 
 #include "tests/support/tempdir.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TROVIX_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TROVIX_SANITIZED 1
-#endif
-#endif
-
 namespace trovix {
 namespace {
 
@@ -89,9 +81,8 @@ ChildEnd underLimits(const TableLimits& limits, void (*body)(), const TempDir& d
 }
 
 TEST(TableLimits, MemoryAboveWhatIsInUseEndsTheProcessWithItsStatusAndALine) {
-#if defined(TROVIX_SANITIZED)
-    GTEST_SKIP() << "a sanitizer build keeps no memory limit";
-#endif
+    if (!kTableMemoryLimited)
+        GTEST_SKIP() << "a sanitizer build keeps no memory limit";
     TempDir dir;
     TableLimits limits;
     limits.memoryBytes = 32 << 20;
